@@ -1,0 +1,32 @@
+#pragma once
+
+// The run log and the other plain text files the benchmark appends to. Every call opens,
+// appends and closes, so each line has reached the system when the call returns. Failures
+// are silent: the text is lost and the caller goes on.
+
+#include <string>
+
+#include "engine/Texts.h"
+#include "platform/Platform.h"
+
+namespace loadprobe::engine {
+
+class BenchLog {
+public:
+    explicit BenchLog(platform::Platform& platform, std::string path = text::kRunLogName);
+
+    void deleteLog();
+    // Appends text (nothing when null or empty); only a final line feed becomes CR LF.
+    void logLine(const char* text);
+    void logLine(const std::string& text) { logLine(text.c_str()); }
+    void appendLine(const std::string& file, const char* text);
+    void deleteFile(const std::string& file);
+
+    const std::string& path() const { return path_; }
+
+private:
+    platform::Platform& platform_;
+    std::string path_;
+};
+
+}  // namespace loadprobe::engine

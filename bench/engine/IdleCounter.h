@@ -1,0 +1,34 @@
+#pragma once
+
+// The counting side of the CPU load meter: the idle loop run once at full priority to
+// calibrate it, then on counter threads at idle priority while the meter samples.
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/Platform.h"
+
+namespace loadprobe::engine {
+
+class IdleCounter {
+public:
+    virtual ~IdleCounter() = default;
+
+    // Runs the loop body on the calling thread until maxIterations are done or maxMs have
+    // passed, whichever comes first; returns the iterations done.
+    virtual uint32_t calibrate(uint32_t maxIterations, uint32_t maxMs) = 0;
+    // Starts the counter threads, one per allowed processor; false when none could start.
+    virtual bool startCounting() = 0;
+    // The iterations counted by all counter threads since the previous call, reset to 0.
+    // Never blocks and allocates nothing.
+    virtual uint64_t takeCount() = 0;
+    // Ends the counter threads and waits until each has left its loop.
+    virtual void stopCounting() = 0;
+    // How many counter threads count (the processors the meter compares against).
+    virtual uint32_t counterThreads() const = 0;
+};
+
+// The real counter: one thread per allowed processor, each pinned, at idle priority.
+std::unique_ptr<IdleCounter> makeThreadedIdleCounter(platform::Platform& platform);
+
+}  // namespace loadprobe::engine

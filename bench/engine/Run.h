@@ -1,0 +1,61 @@
+#pragma once
+
+// A benchmark run (idle baseline plus the selected sound modes, then the results file), the
+// two measurements it is made of, and the batch of runs over a series of source counts.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <tinyxml.h>
+
+#include "engine/BenchLog.h"
+#include "engine/BenchSettings.h"
+#include "engine/CpuLoadMeter.h"
+#include "engine/IdleCounter.h"
+#include "engine/PerfTimer.h"
+#include "platform/Host.h"
+#include "platform/Platform.h"
+#include "platform/SafePointThread.h"
+#include "sound/ModeDevice.h"
+
+namespace loadprobe::engine {
+
+// Everything a run reaches outside itself.
+struct RunContext {
+    platform::Platform& platform;
+    platform::Host& host;
+    BenchLog& log;
+    sound::ModeDevice& device;
+    platform::Suspendable& motion;
+    IdleCounter& idleCounter;
+    std::string cpuLine;
+    sound::WindowHandle window = 0;
+};
+
+inline constexpr uint32_t kWarmUpMs = 2000;
+inline constexpr uint32_t kSampleIntervalMs = 500;
+// The sample store never grows past this (about 97 days of samples), whatever was typed.
+inline constexpr uint64_t kMaxStoredSamples = 1u << 24;
+
+// Measurement length in ms; negative durations count as 0 and nothing wraps.
+uint64_t durationMsOf(int32_t durationSeconds);
+// Samples a countdown of durationMs yields: ceil(durationMs / 500), at least 1.
+uint64_t samplesFor(uint64_t durationMs);
+// Sources a sound mode plays: bufferCount, capped by buffers3d in modes 2 and 3, and at 128.
+uint32_t effectiveSourceCount(int32_t bufferCount, uint32_t buffers3d, int32_t mode);
+
+// Takes samples every 500 ms until the countdown is over or the store is full.
+size_t sampleSeries(platform::Platform& platform, CpuLoadMeter& meter, PerfTimer& countdown,
+                    std::vector<float>& store);
+
+int32_t measureEmpty(RunContext& ctx, CpuLoadMeter& meter, uint64_t durationMs,
+                     TiXmlElement& set);
+int32_t measureMode(RunContext& ctx, CpuLoadMeter& meter, uint64_t durationMs, TiXmlElement& set,
+                    int32_t device, int32_t sampleRate, int32_t bufferCount, int32_t mode,
+                    bool useExternalWave);
+
+int32_t runBenchmark(RunContext& ctx, BenchSettings settings, bool inBatch, bool useExternalWave);
+int32_t runBatch(RunContext& ctx, BenchSettings settings, bool useExternalWave);
+
+}  // namespace loadprobe::engine

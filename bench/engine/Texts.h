@@ -1,0 +1,77 @@
+#pragma once
+
+// Every fixed text of the benchmark engine: log lines, formats, file names, message boxes
+// and the results file's element names and values. Used verbatim.
+
+namespace loadprobe::engine::text {
+
+// Run log
+inline constexpr const char* kRunLogName = "Vestrel3dSoundBench.log";
+
+// Benchmark run
+inline constexpr const char* kInitializeScreen = "Initialize DirectDraw 640x480x32\n";
+inline constexpr const char* kRestoreScreen = "Restore DirectDraw\n";
+inline constexpr const char* kTest0 = "Test0 - Empty\n";
+inline constexpr const char* kTest1 = "Test1\n";
+inline constexpr const char* kTest2 = "Test2\n";
+inline constexpr const char* kTest3 = "Test3\n";
+inline constexpr const char* kTest4 = "Test4\n";
+inline constexpr const char* kEmptyLine = "\n";
+inline constexpr const char* kSuspendThread = "Suspend thread : %d\n";
+inline constexpr const char* kSuspendFailed = "Suspend Failed\n";
+inline constexpr const char* kResumeThread = "Resume thread : %d\n";
+inline constexpr const char* kResumeFailed = "Resume Failed\n";
+
+// Mode measurement
+inline constexpr const char* kAllocatingBuffers = "Allocating fixed buffers count: %d\n";
+inline constexpr const char* kSampleFormat = "%3.8f";
+
+// Timing and priority
+inline constexpr const char* kSetPriority = "Set Priority\n";
+inline constexpr const char* kRestorePriority = "Restore priority\n";
+
+// Batch mode
+inline constexpr const char* kBatchStart = "BATCH: START\n";
+inline constexpr const char* kBatchPass = "\nBatch: %d Buffers\n";
+inline constexpr const char* kBatchEnd = "BATCH: END.\n";
+
+// Results file: names and bytes
+inline constexpr const char* kResultsName = "VL3D_%s_%s.xml";
+inline constexpr const char* kBatchResultsName = "Batch_VL3D_%s_%s.xml";
+inline constexpr const char* kXmlVersion = "1.0";
+inline constexpr const char* kStylesheetLine =
+    "<?xml:stylesheet type=\"text/xsl\" href=\"dataresults.xsl\"?>";
+inline constexpr const char* kVersionFormat = "Vestrel 3DSound: CPU Utilization test %s";
+inline constexpr const char* kVersion = "v 1.0 release";
+inline constexpr const char* kDateTimeFormat = "%s, %s";
+inline constexpr const char* kExternalWave = "Using external wave file";
+inline constexpr const char* kInternalPattern = "Using internal synth file pattern";
+
+// Results file: element names
+inline constexpr const char* kTestResults = "TestResults";
+inline constexpr const char* kVersionElement = "Version";
+inline constexpr const char* kDateTimeElement = "DateTime";
+inline constexpr const char* kCpuElement = "CPU";
+inline constexpr const char* kWaveElement = "Wave";
+inline constexpr const char* kResultsSet = "ResultsSet";
+inline constexpr const char* kTestMode = "TestMode";
+inline constexpr const char* kDeviceName = "DeviceName";
+inline constexpr const char* kBufferCount = "nBuffers";
+inline constexpr const char* kSampleRate = "SampleRate";
+inline constexpr const char* kResult = "Result";
+inline constexpr const char* kData = "Data";
+
+// Results file: messages to the user
+inline constexpr const char* kErrorTitle = "Error";
+inline constexpr const char* kCannotSave = "Cannot save %s";
+inline constexpr const char* kSaveException = "Exception (I/O) error (SaveResults).";
+inline constexpr const char* kExceptionTitle = "Exception error";
+
+// Test mode display texts, in run order
+inline constexpr const char* kModeEmpty = "Empty CPU test";
+inline constexpr const char* kMode2D = "DirectSound 2D";
+inline constexpr const char* kMode3DSoftware = "DirectSound 3D software";
+inline constexpr const char* kMode3DHardware = "DirectSound 3D hardware";
+inline constexpr const char* kMode3DEax = "DirectSound 3D + EAX";
+
+}  // namespace loadprobe::engine::text

@@ -1,0 +1,92 @@
+#pragma once
+
+// The operating-system services the benchmark relies on, behind one interface so that the
+// engine runs unchanged on the real machine (LinuxPlatform) and on a virtual clock in tests.
+
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace loadprobe::platform {
+
+struct CpuidRegs {
+    uint32_t eax = 0;
+    uint32_t ebx = 0;
+    uint32_t ecx = 0;
+    uint32_t edx = 0;
+};
+
+// Calendar reading of the local clock, field for field what the results file needs.
+struct LocalTime {
+    uint16_t year = 0;
+    uint16_t month = 0;      // 1..12
+    uint16_t dayOfWeek = 0;  // 0 = Sunday
+    uint16_t day = 0;        // 1..31
+    uint16_t hour = 0;
+    uint16_t minute = 0;
+    uint16_t second = 0;
+    uint16_t milliseconds = 0;
+};
+
+// Process priority classes and thread priorities, numbered as the benchmark's log and
+// algorithms know them.
+enum class PriorityClass : uint32_t { Normal = 0x20, High = 0x80, RealTime = 0x100 };
+enum class ThreadPriority : int { Idle = -15, Normal = 0, Highest = 2, TimeCritical = 15 };
+
+// Raised where an identification instruction does not exist on this processor.
+struct CpuFault : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Error numbers returned by the file calls: 0 for success, otherwise an errno value.
+inline constexpr int kNoError = 0;
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // Milliseconds since an arbitrary start, wrapping at 2^32.
+    virtual uint32_t tickCount() = 0;
+    // High-resolution counter and its ticks per second (0 when there is none).
+    virtual uint64_t perfCounter() = 0;
+    virtual uint64_t perfFrequency() = 0;
+    virtual void sleep(uint32_t ms) = 0;
+    // System timer resolution requests; always balanced by the caller.
+    virtual void timeBeginPeriod(uint32_t ms) = 0;
+    virtual void timeEndPeriod(uint32_t ms) = 0;
+    virtual LocalTime localTime() = 0;
+
+    // Processor identification. cpuid() throws CpuFault where the instruction does not exist.
+    virtual bool hasCpuid() = 0;
+    virtual CpuidRegs cpuid(uint32_t leaf) = 0;
+    // CPUID (to serialise) followed by RDTSC; 0 where there is no time-stamp counter.
+    virtual bool hasStampCounter() = 0;
+    virtual uint64_t serialisedStamp() = 0;
+    virtual uint32_t processorCount() = 0;
+
+    // Priorities of the process and of the calling thread. A refused change is not an
+    // error: the caller goes on at whatever the system granted.
+    virtual void setProcessPriority(PriorityClass cls) = 0;
+    virtual PriorityClass processPriority() = 0;
+    virtual void setThreadPriority(ThreadPriority prio) = 0;
+    virtual ThreadPriority threadPriority() = 0;
+
+    // Affinity of the calling thread, as processor numbers.
+    virtual std::vector<int> threadAffinity() = 0;
+    virtual bool setThreadAffinity(std::span<const int> processors) = 0;
+
+    // Opens the file if it exists, else creates it, writes every piece at its end with one
+    // write each, and closes it again. Returns kNoError or an errno value.
+    virtual int appendToFile(const std::string& path, std::span<const std::string_view> pieces) = 0;
+    // Creates or truncates the file and writes the bytes. Returns kNoError or an errno value.
+    virtual int writeFile(const std::string& path, std::string_view bytes) = 0;
+    // Returns kNoError, ENOENT when there was no such file, or another errno value.
+    virtual int removeFile(const std::string& path) = 0;
+    // The system's message text for an error number.
+    virtual std::string errorText(int error) = 0;
+};
+
+}  // namespace loadprobe::platform

@@ -1,0 +1,36 @@
+# lp_library(NAME DIR [DEPS ...]): a static library of the .cpp files directly in DIR, or a
+# header-only interface library while DIR has none. Includes are rooted at bench/.
+function(lp_library name dir)
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/bench)
+    target_link_libraries(${name} PUBLIC ${ARGN})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/bench)
+    target_link_libraries(${name} INTERFACE ${ARGN})
+  endif()
+endfunction()
+
+# lp_tests(DIR LIBS...): the tests in tests/DIR, by file name:
+#   *_test.cpp    unit tests on fakes and the virtual clock           (label unit)
+#   *_mttest.cpp  unit tests that start threads                       (labels unit, threads)
+#   *_itest.cpp   integration tests on the real machine and libraries (labels integration, threads)
+function(lp_tests dir)
+  set(kinds test mttest itest)
+  set(labels_test unit)
+  set(labels_mttest "unit;threads")
+  set(labels_itest "integration;threads")
+  foreach(kind IN LISTS kinds)
+    file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*_${kind}.cpp")
+    if(sources)
+      set(target ${dir}_${kind}s)
+      add_executable(${target} ${sources})
+      target_link_libraries(${target} PRIVATE ${ARGN} test_support GTest::gtest GTest::gmock
+                                              GTest::gtest_main)
+      gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+                           PROPERTIES LABELS "${labels_${kind}}" TIMEOUT 600)
+    endif()
+  endforeach()
+endfunction()

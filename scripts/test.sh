@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Sets up the machine, then builds and runs the whole test suite three times: a plain build,
+# an AddressSanitizer + UndefinedBehaviorSanitizer build, and a ThreadSanitizer build of the
+# tests that start threads.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup.sh
+
+jobs=$(nproc)
+
+build_and_test() {  # dir sanitizer ctest-args...
+  local dir=$1 sanitize=$2
+  shift 2
+  echo "== $dir (sanitizer: ${sanitize:-none})"
+  cmake -S . -B "$dir" -G Ninja -DLOADPROBE_SANITIZE="$sanitize" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" "$@")
+}
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+
+build_and_test build "" 
+build_and_test build-asan address
+build_and_test build-tsan thread -L threads

@@ -1,0 +1,90 @@
+#include "support/VirtualPlatform.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace loadprobe::testing {
+
+uint32_t VirtualPlatform::tickCount() {
+    return static_cast<uint32_t>(tickBase + elapsedMs());
+}
+
+uint64_t VirtualPlatform::perfCounter() {
+    if (counterFrequency == 0) return 0;
+    return static_cast<uint64_t>(static_cast<unsigned __int128>(nowNs) * counterFrequency /
+                                 1'000'000'000);
+}
+
+void VirtualPlatform::sleep(uint32_t ms) {
+    sleeps.push_back(ms);
+    advanceMs(ms);
+}
+
+platform::CpuidRegs VirtualPlatform::cpuid(uint32_t leaf) {
+    if (!cpuidPresent) throw platform::CpuFault("no CPUID");
+    const auto found = cpuidLeaves.find(leaf);
+    return found == cpuidLeaves.end() ? platform::CpuidRegs{} : found->second;
+}
+
+uint64_t VirtualPlatform::serialisedStamp() {
+    if (!stampCounter) return 0;
+    return static_cast<uint64_t>(static_cast<unsigned __int128>(nowNs) * stampHz /
+                                 1'000'000'000);
+}
+
+void VirtualPlatform::setProcessPriority(platform::PriorityClass cls) {
+    priorityClass = cls;
+    std::ostringstream out;
+    out << "class 0x" << std::hex << static_cast<uint32_t>(cls);
+    priorityChanges.push_back(out.str());
+}
+
+void VirtualPlatform::setThreadPriority(platform::ThreadPriority prio) {
+    priority = prio;
+    priorityChanges.push_back("thread " + std::to_string(static_cast<int>(prio)));
+}
+
+bool VirtualPlatform::setThreadAffinity(std::span<const int> processors) {
+    affinity.assign(processors.begin(), processors.end());
+    return true;
+}
+
+int VirtualPlatform::appendToFile(const std::string& path,
+                                  std::span<const std::string_view> pieces) {
+    if (const auto e = writeErrors.find(path); e != writeErrors.end()) return e->second;
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    if (!out) return EACCES;
+    for (const auto piece : pieces) out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    return out ? platform::kNoError : EIO;
+}
+
+int VirtualPlatform::writeFile(const std::string& path, std::string_view bytes) {
+    if (const auto e = writeErrors.find(path); e != writeErrors.end()) return e->second;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return EACCES;
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return out ? platform::kNoError : EIO;
+}
+
+int VirtualPlatform::removeFile(const std::string& path) {
+    if (const auto e = removeErrors.find(path); e != removeErrors.end()) return e->second;
+    std::error_code error;
+    if (std::filesystem::remove(path, error)) return platform::kNoError;
+    return error ? error.value() : ENOENT;
+}
+
+std::string VirtualPlatform::errorText(int error) { return std::strerror(error); }
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+bool fileExists(const std::string& path) { return std::filesystem::exists(path); }
+
+}  // namespace loadprobe::testing
