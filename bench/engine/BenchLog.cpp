@@ -1,0 +1,49 @@
+#include "engine/BenchLog.h"
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+namespace loadprobe::engine {
+
+namespace {
+
+// Only the final line feed becomes CR LF; line feeds inside a text stay as they are, and a
+// text without one continues the current line. Lost text is not reported: the log must
+// never stop the benchmark.
+void appendText(platform::Platform& platform, const std::string& file, const char* text) {
+    if (text == nullptr || *text == '\0') return;
+    const std::string_view whole(text);
+    if (whole.back() == '\n') {
+        const std::array<std::string_view, 3> pieces = {whole.substr(0, whole.size() - 1), "\r",
+                                                        "\n"};
+        platform.appendToFile(file, pieces);
+    } else {
+        const std::array<std::string_view, 1> pieces = {whole};
+        platform.appendToFile(file, pieces);
+    }
+}
+
+}  // namespace
+
+BenchLog::BenchLog(platform::Platform& platform, std::string path)
+    : platform_(platform), path_(std::move(path)) {}
+
+void BenchLog::deleteLog() {
+    deleteFile(path_);
+}
+
+void BenchLog::logLine(const char* text) {
+    appendText(platform_, path_, text);
+}
+
+void BenchLog::appendLine(const std::string& file, const char* text) {
+    appendText(platform_, file, text);
+}
+
+void BenchLog::deleteFile(const std::string& file) {
+    // A missing file is the usual case, and any other failure only means the old lines stay.
+    platform_.removeFile(file);
+}
+
+}  // namespace loadprobe::engine
