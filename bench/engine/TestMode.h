@@ -30,6 +30,14 @@ inline constexpr const char* modeText(TestMode mode) {
     return texts[static_cast<size_t>(mode)];
 }
 
-inline constexpr int32_t soundModeNumber(TestMode mode) { return static_cast<int32_t>(mode) - 1; }
+inline constexpr int32_t soundModeNumber(TestMode mode) {
+    return static_cast<int32_t>(mode) - 1;
+}
+
+// The sound mode of a mode number; numbers outside 0..3 are taken as 2D, as the sound layer
+// prepares them.
+inline constexpr TestMode soundModeOf(int32_t number) {
+    return number >= 0 && number <= 3 ? static_cast<TestMode>(number + 1) : TestMode::DirectSound2D;
+}
 
 }  // namespace loadprobe::engine

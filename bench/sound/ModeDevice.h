@@ -11,10 +11,12 @@
 namespace loadprobe::sound {
 
 class ModeDevice {
-public:
+  public:
     virtual ~ModeDevice() = default;
 
     virtual const DeviceList& devices() const = 0;
+    // Index of the selected device (the one the window shows and the run prepares).
+    virtual int32_t currentDevice() const = 0;
     // Each returns 1 on success, 0 after logging the reason.
     virtual int32_t PrepareDevice(WindowHandle window, int32_t device, int32_t sampleRate,
                                   int32_t mode) = 0;

@@ -1,0 +1,111 @@
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "engine/Format.h"
+#include "engine/Results.h"
+#include "engine/Run.h"
+#include "engine/Texts.h"
+
+namespace loadprobe::engine {
+
+namespace {
+
+std::string deviceName(const sound::ModeDevice& device) {
+    const sound::DeviceInfo* info = device.devices().find(device.currentDevice());
+    return info ? info->displayName : std::string();
+}
+
+void appendHeaders(TiXmlElement& set, TestMode mode, const std::string& device,
+                   uint32_t bufferCount, int32_t sampleRate) {
+    appendTextElement(set, text::kTestMode, modeText(mode));
+    appendTextElement(set, text::kDeviceName, device);
+    appendTextElement(set, text::kBufferCount, format("%d", static_cast<int>(bufferCount)));
+    appendTextElement(set, text::kSampleRate, format("%d", sampleRate));
+}
+
+void appendSamples(TiXmlElement& set, const std::vector<float>& store, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        TiXmlElement result(text::kResult);
+        appendTextElement(result, text::kData,
+                          format(text::kSampleFormat, static_cast<double>(store[i])));
+        set.InsertEndChild(result);
+    }
+}
+
+// Sized for the whole measurement before it starts, so the sampling loop never allocates.
+std::vector<float> prepareStore(uint64_t durationMs) {
+    return std::vector<float>(std::min(samplesFor(durationMs), kMaxStoredSamples), 0.0f);
+}
+
+size_t warmUpAndSample(RunContext& ctx, CpuLoadMeter& meter, uint64_t durationMs,
+                       std::vector<float>& store) {
+    PerfTimer timer(ctx.platform);
+    ctx.platform.sleep(kWarmUpMs);
+    timer.startCountdown(durationMs);
+    return sampleSeries(ctx.platform, meter, timer, store);
+}
+
+}  // namespace
+
+uint64_t durationMsOf(int32_t durationSeconds) {
+    return durationSeconds < 0 ? 0 : static_cast<uint64_t>(durationSeconds) * 1000;
+}
+
+uint64_t samplesFor(uint64_t durationMs) {
+    return std::max<uint64_t>(1, (durationMs + kSampleIntervalMs - 1) / kSampleIntervalMs);
+}
+
+uint32_t effectiveSourceCount(int32_t bufferCount, uint32_t buffers3d, int32_t mode) {
+    auto count = static_cast<uint32_t>(bufferCount);
+    const bool hardware3D = mode == soundModeNumber(TestMode::DirectSound3DHardware) ||
+                            mode == soundModeNumber(TestMode::DirectSound3DEax);
+    if (hardware3D && count >= buffers3d) count = buffers3d;
+    return std::min(count, sound::kMaxBuffers);
+}
+
+size_t sampleSeries(platform::Platform& platform, CpuLoadMeter& meter, PerfTimer& countdown,
+                    std::vector<float>& store) {
+    size_t count = 0;
+    float value = 0.0f;
+    if (store.empty() || !meter.sample(value)) return 0;
+    for (;;) {
+        store[count++] = value;
+        platform.sleep(kSampleIntervalMs);
+        if (!countdown.isRunning() || count == store.size()) break;
+        if (!meter.sample(value)) break;
+    }
+    return count;
+}
+
+int32_t measureEmpty(RunContext& ctx, CpuLoadMeter& meter, uint64_t durationMs, TiXmlElement& set) {
+    appendHeaders(set, TestMode::Empty, deviceName(ctx.device), 0, 0);
+    std::vector<float> store = prepareStore(durationMs);
+    const size_t count = warmUpAndSample(ctx, meter, durationMs, store);
+    appendSamples(set, store, count);
+    return 1;
+}
+
+int32_t measureMode(RunContext& ctx, CpuLoadMeter& meter, uint64_t durationMs, TiXmlElement& set,
+                    int32_t device, int32_t sampleRate, int32_t bufferCount, int32_t mode,
+                    bool useExternalWave) {
+    const sound::DeviceInfo* info = ctx.device.devices().find(device);
+    const uint32_t sources = effectiveSourceCount(bufferCount, info ? info->buffers3d : 0, mode);
+    appendHeaders(set, soundModeOf(mode), deviceName(ctx.device), sources, sampleRate);
+    std::vector<float> store = prepareStore(durationMs);
+
+    int32_t result = ctx.device.PrepareDevice(ctx.window, device, sampleRate, mode);
+    if (result != 1) return result;
+    ctx.log.logLine(format(text::kAllocatingBuffers, static_cast<int>(sources)));
+    result = ctx.device.CreateSources(sources, sampleRate, mode, useExternalWave);
+    if (result != 1) return result;
+    ctx.device.PlayAll();
+
+    const size_t count = warmUpAndSample(ctx, meter, durationMs, store);
+    ctx.device.StopAll();
+    ctx.device.ReleaseDevice();
+    appendSamples(set, store, count);
+    return 1;
+}
+
+}  // namespace loadprobe::engine
