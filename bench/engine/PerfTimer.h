@@ -38,15 +38,25 @@ inline constexpr int kClockNotReady = 21;    // no performance counter
 inline constexpr int kClockOutOfMemory = 14;
 
 class PerfClock {
+    struct Key {
+        explicit Key() = default;
+    };
+
 public:
-    // Returns kClockReady with a clock in counter mode, or kClockNotReady without a counter.
+    // Returns kClockReady with a clock in counter mode; kClockNotReady without a counter and
+    // kClockOutOfMemory when the clock cannot be allocated, both with the clock left empty.
     static int create(platform::Platform& platform, std::unique_ptr<PerfClock>& clock);
+    // Only create() can make the key.
+    PerfClock(Key, platform::Platform& platform);
+
     // Milliseconds since the clock was created.
     uint64_t now();
     bool stampMode() const { return stampMode_; }
 
 private:
-    explicit PerfClock(platform::Platform& platform);
+    uint64_t read();
+    bool calibrate();
+    uint64_t stampUnits(uint64_t stampFrequency) const;
 
     platform::Platform& platform_;
     uint64_t lastStamp_ = 0;

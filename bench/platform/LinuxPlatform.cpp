@@ -1,0 +1,344 @@
+#include "platform/LinuxPlatform.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <thread>
+
+#if defined(__x86_64__) || defined(__i386__)
+#define LOADPROBE_X86 1
+#include <cpuid.h>
+#include <x86intrin.h>
+#endif
+
+namespace loadprobe::platform {
+namespace {
+
+constexpr uint64_t kNsPerSecond = 1'000'000'000;
+constexpr uint64_t kNsPerMs = 1'000'000;
+
+uint64_t readClockNs(clockid_t id) {
+    timespec now{};
+    clock_gettime(id, &now);
+    return static_cast<uint64_t>(now.tv_sec) * kNsPerSecond + static_cast<uint64_t>(now.tv_nsec);
+}
+
+// ---- Processor identification
+
+#ifdef LOADPROBE_X86
+bool cpuidPresent() {
+    return __get_cpuid_max(0, nullptr) != 0;
+}
+
+bool stampCounterPresent() {
+    if (!cpuidPresent() || __get_cpuid_max(0, nullptr) < 1) return false;
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    __cpuid(1, eax, ebx, ecx, edx);
+    constexpr unsigned kTscBit = 1u << 4;
+    return (edx & kTscBit) != 0;
+}
+#endif
+
+// ---- Processor sets
+
+// A processor set sized at run time, so that machines with more processors than a fixed
+// cpu_set_t holds still work.
+class CpuSet {
+  public:
+    explicit CpuSet(int processors)
+        : set_(CPU_ALLOC(processors)), size_(CPU_ALLOC_SIZE(processors)) {
+        if (!set_) throw std::bad_alloc();
+        CPU_ZERO_S(size_, set_.get());
+    }
+    cpu_set_t* get() { return set_.get(); }
+    size_t size() const { return size_; }
+    int capacity() const { return static_cast<int>(size_ * 8); }
+    void add(int processor) { CPU_SET_S(static_cast<size_t>(processor), size_, set_.get()); }
+    bool has(int processor) const {
+        return CPU_ISSET_S(static_cast<size_t>(processor), size_, set_.get());
+    }
+
+  private:
+    struct Free {
+        void operator()(cpu_set_t* set) const { CPU_FREE(set); }
+    };
+    std::unique_ptr<cpu_set_t, Free> set_;
+    size_t size_;
+};
+
+// The processors the calling thread may run on; the kernel refuses a set smaller than its own
+// processor mask, so grow until it fits.
+std::vector<int> allowedProcessors() {
+    for (int capacity = 1024;; capacity *= 2) {
+        CpuSet set(capacity);
+        if (sched_getaffinity(0, set.size(), set.get()) != 0) {
+            if (errno == EINVAL && capacity < (1 << 20)) continue;
+            return {};
+        }
+        std::vector<int> processors;
+        for (int cpu = 0; cpu < set.capacity(); ++cpu)
+            if (set.has(cpu)) processors.push_back(cpu);
+        return processors;
+    }
+}
+
+// ---- Scheduling
+
+// The priority each thread last asked for; the class is shared, the thread priority is not.
+thread_local ThreadPriority requestedThreadPriority = ThreadPriority::Normal;
+
+enum class Schedule { FirstInFirstOut, Raised, Normal, Idle };
+
+Schedule scheduleFor(PriorityClass cls, ThreadPriority prio) {
+    // The thread's own extremes decide first: a time-critical thread must preempt everything,
+    // and an idle thread must never outrank real work, whatever class it runs in.
+    if (prio == ThreadPriority::TimeCritical) return Schedule::FirstInFirstOut;
+    if (prio == ThreadPriority::Idle) return Schedule::Idle;
+    if (cls == PriorityClass::RealTime) return Schedule::FirstInFirstOut;
+    if (cls == PriorityClass::High || prio == ThreadPriority::Highest) return Schedule::Raised;
+    return Schedule::Normal;
+}
+
+bool setPolicy(int policy, int priority) {
+    sched_param param{};
+    param.sched_priority = priority;
+    return pthread_setschedparam(pthread_self(), policy, &param) == 0;
+}
+
+// Without privilege a thread may lower its nice value only as far as RLIMIT_NICE allows, so
+// take the value nearest to the one wanted that the system grants.
+void setNice(int wanted) {
+    const auto thread = static_cast<id_t>(gettid());
+    for (int nice = wanted; nice <= 0; ++nice)
+        if (setpriority(PRIO_PROCESS, thread, nice) == 0) return;
+}
+
+// Every change is best effort: a refused one leaves the thread as it was.
+void applySchedule(Schedule schedule) {
+    constexpr int kRaisedNice = -10;
+    switch (schedule) {
+        case Schedule::FirstInFirstOut:
+            setPolicy(SCHED_FIFO, sched_get_priority_max(SCHED_FIFO));
+            break;
+        case Schedule::Idle:
+            setPolicy(SCHED_IDLE, 0);
+            break;
+        case Schedule::Raised:
+            setPolicy(SCHED_OTHER, 0);
+            setNice(kRaisedNice);
+            break;
+        case Schedule::Normal:
+            setPolicy(SCHED_OTHER, 0);
+            setNice(0);
+            break;
+    }
+}
+
+// ---- Files
+
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int get() const { return fd_; }
+    // Closes now, so that a failure the system reports only at close is not lost.
+    int close() {
+        const int result = ::close(fd_);
+        fd_ = -1;
+        return result == 0 ? kNoError : errno;
+    }
+
+  private:
+    int fd_;
+};
+
+// One write for the piece, more only after a short write or an interruption.
+int writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        bytes.remove_prefix(static_cast<size_t>(written));
+    }
+    return kNoError;
+}
+
+int openForAppend(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+}
+
+// strerror_r comes in two flavours depending on the feature macros; these take either.
+[[maybe_unused]] std::string errorMessage(int result, const char* buffer, int error) {
+    return result == 0 ? std::string(buffer) : "Unknown error " + std::to_string(error);
+}
+[[maybe_unused]] std::string errorMessage(const char* text, const char*, int) {
+    return text;
+}
+
+}  // namespace
+
+// ---- Time
+
+uint32_t LinuxPlatform::tickCount() {
+    return static_cast<uint32_t>(readClockNs(CLOCK_MONOTONIC) / kNsPerMs);
+}
+
+uint64_t LinuxPlatform::perfCounter() {
+    return readClockNs(CLOCK_MONOTONIC_RAW);
+}
+
+uint64_t LinuxPlatform::perfFrequency() {
+    return kNsPerSecond;
+}
+
+void LinuxPlatform::sleep(uint32_t ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+LocalTime LinuxPlatform::localTime() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm parts{};
+    localtime_r(&now.tv_sec, &parts);
+    LocalTime time;
+    time.year = static_cast<uint16_t>(parts.tm_year + 1900);
+    time.month = static_cast<uint16_t>(parts.tm_mon + 1);
+    time.dayOfWeek = static_cast<uint16_t>(parts.tm_wday);
+    time.day = static_cast<uint16_t>(parts.tm_mday);
+    time.hour = static_cast<uint16_t>(parts.tm_hour);
+    time.minute = static_cast<uint16_t>(parts.tm_min);
+    time.second = static_cast<uint16_t>(parts.tm_sec);
+    time.milliseconds = static_cast<uint16_t>(static_cast<uint64_t>(now.tv_nsec) / kNsPerMs);
+    return time;
+}
+
+// ---- Processor
+
+#ifdef LOADPROBE_X86
+bool LinuxPlatform::hasCpuid() {
+    return cpuidPresent();
+}
+
+CpuidRegs LinuxPlatform::cpuid(uint32_t leaf) {
+    if (!cpuidPresent()) throw CpuFault("CPUID is not available");
+    CpuidRegs regs;
+    __cpuid_count(leaf, 0, regs.eax, regs.ebx, regs.ecx, regs.edx);
+    return regs;
+}
+
+bool LinuxPlatform::hasStampCounter() {
+    static const bool present = stampCounterPresent();
+    return present;
+}
+
+uint64_t LinuxPlatform::serialisedStamp() {
+    if (!hasStampCounter()) return 0;
+    // CPUID waits for every earlier instruction to finish, so the stamp is not read early.
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    __cpuid(0, eax, ebx, ecx, edx);
+    return __rdtsc();
+}
+#else
+bool LinuxPlatform::hasCpuid() {
+    return false;
+}
+CpuidRegs LinuxPlatform::cpuid(uint32_t) {
+    throw CpuFault("CPUID is not available");
+}
+bool LinuxPlatform::hasStampCounter() {
+    return false;
+}
+uint64_t LinuxPlatform::serialisedStamp() {
+    return 0;
+}
+#endif
+
+uint32_t LinuxPlatform::processorCount() {
+    return static_cast<uint32_t>(allowedProcessors().size());
+}
+
+// ---- Priorities
+
+void LinuxPlatform::setProcessPriority(PriorityClass cls) {
+    processClass_.store(cls);
+    applySchedule(scheduleFor(cls, requestedThreadPriority));
+}
+
+PriorityClass LinuxPlatform::processPriority() {
+    return processClass_.load();
+}
+
+void LinuxPlatform::setThreadPriority(ThreadPriority prio) {
+    requestedThreadPriority = prio;
+    applySchedule(scheduleFor(processClass_.load(), prio));
+}
+
+ThreadPriority LinuxPlatform::threadPriority() {
+    return requestedThreadPriority;
+}
+
+// ---- Affinity
+
+std::vector<int> LinuxPlatform::threadAffinity() {
+    return allowedProcessors();
+}
+
+bool LinuxPlatform::setThreadAffinity(std::span<const int> processors) {
+    if (processors.empty()) return false;
+    int highest = 0;
+    for (const int cpu : processors) {
+        if (cpu < 0) return false;
+        highest = std::max(highest, cpu);
+    }
+    CpuSet set(highest + 1);
+    for (const int cpu : processors) set.add(cpu);
+    return sched_setaffinity(0, set.size(), set.get()) == 0;
+}
+
+// ---- Files
+
+int LinuxPlatform::appendToFile(const std::string& path, std::span<const std::string_view> pieces) {
+    FileDescriptor file(openForAppend(path));
+    if (file.get() < 0) return errno;
+    if (::lseek(file.get(), 0, SEEK_END) < 0) return errno;
+    for (const auto piece : pieces)
+        if (const int error = writeAll(file.get(), piece); error != kNoError) return error;
+    return file.close();
+}
+
+int LinuxPlatform::writeFile(const std::string& path, std::string_view bytes) {
+    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (file.get() < 0) return errno;
+    if (const int error = writeAll(file.get(), bytes); error != kNoError) return error;
+    return file.close();
+}
+
+int LinuxPlatform::removeFile(const std::string& path) {
+    return ::unlink(path.c_str()) == 0 ? kNoError : errno;
+}
+
+std::string LinuxPlatform::errorText(int error) {
+    char buffer[256] = {};
+    return errorMessage(strerror_r(error, buffer, sizeof buffer), buffer, error);
+}
+
+}  // namespace loadprobe::platform

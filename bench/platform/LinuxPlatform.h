@@ -1,0 +1,48 @@
+#pragma once
+
+// The platform services on a real Linux machine.
+
+#include <atomic>
+
+#include "platform/Platform.h"
+
+namespace loadprobe::platform {
+
+class LinuxPlatform final : public Platform {
+  public:
+    uint32_t tickCount() override;
+    uint64_t perfCounter() override;
+    uint64_t perfFrequency() override;
+    void sleep(uint32_t ms) override;
+    // Linux timers need no resolution request; kept so callers stay balanced.
+    void timeBeginPeriod(uint32_t) override {}
+    void timeEndPeriod(uint32_t) override {}
+    LocalTime localTime() override;
+
+    bool hasCpuid() override;
+    CpuidRegs cpuid(uint32_t leaf) override;
+    bool hasStampCounter() override;
+    uint64_t serialisedStamp() override;
+    uint32_t processorCount() override;
+
+    // Linux schedules threads, not processes: the priority class applies to the calling
+    // thread, combined with that thread's own priority. Both getters answer what was last
+    // requested, not what the system granted.
+    void setProcessPriority(PriorityClass cls) override;
+    PriorityClass processPriority() override;
+    void setThreadPriority(ThreadPriority prio) override;
+    ThreadPriority threadPriority() override;
+
+    std::vector<int> threadAffinity() override;
+    bool setThreadAffinity(std::span<const int> processors) override;
+
+    int appendToFile(const std::string& path, std::span<const std::string_view> pieces) override;
+    int writeFile(const std::string& path, std::string_view bytes) override;
+    int removeFile(const std::string& path) override;
+    std::string errorText(int error) override;
+
+  private:
+    std::atomic<PriorityClass> processClass_{PriorityClass::Normal};
+};
+
+}  // namespace loadprobe::platform

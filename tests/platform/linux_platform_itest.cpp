@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/LinuxPlatform.h"
+#include "support/TempDir.h"
+#include "support/VirtualPlatform.h"
+
+namespace loadprobe::platform {
+namespace {
+
+using testing::readFile;
+
+class LinuxPlatformTest : public testing::TempDirTest {
+  protected:
+    LinuxPlatform platform;
+};
+
+TEST_F(LinuxPlatformTest, ClocksAdvanceAcrossASleep) {
+    ASSERT_EQ(platform.perfFrequency(), 1'000'000'000u);
+    const uint32_t tick0 = platform.tickCount();
+    const uint64_t counter0 = platform.perfCounter();
+    platform.sleep(50);
+    const uint32_t tick1 = platform.tickCount();
+    const uint64_t counter1 = platform.perfCounter();
+
+    // Unsigned difference: correct even if the tick count wraps in between.
+    EXPECT_GE(static_cast<uint32_t>(tick1 - tick0), 45u);
+    EXPECT_GE((counter1 - counter0) / 1'000'000, 45u);
+}
+
+TEST_F(LinuxPlatformTest, AppendToFileCreatesThenAppendsPiecesInOrder) {
+    const std::vector<std::string_view> first = {"Set ", "Priority", "\r\n"};
+    const std::vector<std::string_view> second = {"", "Restore priority\r\n"};
+    ASSERT_EQ(platform.appendToFile("run.log", first), kNoError);
+    EXPECT_EQ(readFile("run.log"), "Set Priority\r\n");
+    ASSERT_EQ(platform.appendToFile("run.log", second), kNoError);
+    EXPECT_EQ(readFile("run.log"), "Set Priority\r\nRestore priority\r\n");
+}
+
+TEST_F(LinuxPlatformTest, WriteFileReplacesTheWholeFile) {
+    ASSERT_EQ(platform.writeFile("report.txt", "a longer first text"), kNoError);
+    ASSERT_EQ(platform.writeFile("report.txt", "short"), kNoError);
+    EXPECT_EQ(readFile("report.txt"), "short");
+}
+
+TEST_F(LinuxPlatformTest, FileErrorsComeBackAsErrorNumbers) {
+    EXPECT_EQ(platform.removeFile("missing.log"), ENOENT);
+    EXPECT_EQ(platform.appendToFile("no-such-dir/run.log", std::vector<std::string_view>{"x"}),
+              ENOENT);
+    EXPECT_EQ(platform.writeFile("no-such-dir/report.txt", "x"), ENOENT);
+    EXPECT_EQ(platform.errorText(ENOENT), std::strerror(ENOENT));
+
+    ASSERT_EQ(platform.writeFile("present.log", "x"), kNoError);
+    EXPECT_EQ(platform.removeFile("present.log"), kNoError);
+    EXPECT_FALSE(testing::fileExists("present.log"));
+}
+
+TEST_F(LinuxPlatformTest, PrioritiesAnswerWhatWasRequestedAndEndNormal) {
+    platform.setProcessPriority(PriorityClass::High);
+    platform.setThreadPriority(ThreadPriority::Highest);
+    EXPECT_EQ(platform.processPriority(), PriorityClass::High);
+    EXPECT_EQ(platform.threadPriority(), ThreadPriority::Highest);
+
+    platform.setProcessPriority(PriorityClass::Normal);
+    platform.setThreadPriority(ThreadPriority::Normal);
+    EXPECT_EQ(platform.processPriority(), PriorityClass::Normal);
+    EXPECT_EQ(platform.threadPriority(), ThreadPriority::Normal);
+    EXPECT_EQ(sched_getscheduler(0), SCHED_OTHER);
+}
+
+// Gives up the right to real-time scheduling, asks for it, and exits with 0 when the request
+// was remembered and the thread stayed in normal scheduling.
+[[noreturn]] void askForRealTimeWithoutTheRight() {
+    const rlimit noRealTime{0, 0};
+    setrlimit(RLIMIT_RTPRIO, &noRealTime);
+    if (geteuid() == 0 && setuid(65534) != 0) std::_Exit(3);
+    LinuxPlatform platform;
+    platform.setProcessPriority(PriorityClass::RealTime);
+    platform.setThreadPriority(ThreadPriority::TimeCritical);
+    const bool remembered = platform.processPriority() == PriorityClass::RealTime &&
+                            platform.threadPriority() == ThreadPriority::TimeCritical;
+    const bool unchanged = sched_getscheduler(0) == SCHED_OTHER;
+    std::_Exit(remembered && unchanged ? 0 : 1);
+}
+
+// In a child process, so the refusal happens whatever user runs the tests.
+TEST(LinuxPlatformDeathTest, RefusedRealTimeChangeIsNotAnError) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(askForRealTimeWithoutTheRight(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(LinuxPlatformTest, AffinityRoundTrip) {
+    const std::vector<int> allowed = platform.threadAffinity();
+    ASSERT_FALSE(allowed.empty());
+    EXPECT_EQ(platform.processorCount(), allowed.size());
+
+    const std::vector<int> first = {allowed.front()};
+    ASSERT_TRUE(platform.setThreadAffinity(first));
+    EXPECT_EQ(platform.threadAffinity(), first);
+    EXPECT_EQ(platform.processorCount(), 1u);
+
+    EXPECT_FALSE(platform.setThreadAffinity(std::vector<int>{}));
+    EXPECT_FALSE(platform.setThreadAffinity(std::vector<int>{-1}));
+    EXPECT_EQ(platform.threadAffinity(), first);
+
+    ASSERT_TRUE(platform.setThreadAffinity(allowed));
+    EXPECT_EQ(platform.threadAffinity(), allowed);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+TEST_F(LinuxPlatformTest, CpuidLeafZeroNamesTheVendor) {
+    ASSERT_TRUE(platform.hasCpuid());
+    const CpuidRegs regs = platform.cpuid(0);
+    EXPECT_GE(regs.eax, 1u);
+    // The vendor is EBX, EDX, ECX in that order, four characters each.
+    std::string vendor;
+    for (const uint32_t reg : {regs.ebx, regs.edx, regs.ecx})
+        vendor.append(reinterpret_cast<const char*>(&reg), 4);
+    EXPECT_TRUE(std::all_of(vendor.begin(), vendor.end(), [](unsigned char c) {
+        return std::isprint(c) != 0;
+    })) << vendor;
+
+    ASSERT_TRUE(platform.hasStampCounter());
+    const uint64_t stamp0 = platform.serialisedStamp();
+    EXPECT_GT(platform.serialisedStamp(), stamp0);
+}
+#else
+TEST_F(LinuxPlatformTest, NoIdentificationOffX86) {
+    EXPECT_FALSE(platform.hasCpuid());
+    EXPECT_THROW(platform.cpuid(0), CpuFault);
+    EXPECT_FALSE(platform.hasStampCounter());
+    EXPECT_EQ(platform.serialisedStamp(), 0u);
+}
+#endif
+
+// In UTC the local calendar must match the system clock's own date.
+TEST_F(LinuxPlatformTest, LocalTimeFollowsTheTimeZone) {
+    const char* previous = std::getenv("TZ");
+    const std::optional<std::string> savedZone =
+        previous ? std::optional<std::string>(previous) : std::nullopt;
+    setenv("TZ", "UTC", 1);
+    tzset();
+    for (int attempt = 0; attempt < 2; ++attempt) {  // once more if midnight passed between
+        const auto today = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
+        const LocalTime time = platform.localTime();
+        const std::chrono::year_month_day date{today};
+        if (std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now()) != today)
+            continue;
+        EXPECT_EQ(time.year, static_cast<int>(date.year()));
+        EXPECT_EQ(time.month, static_cast<unsigned>(date.month()));
+        EXPECT_EQ(time.day, static_cast<unsigned>(date.day()));
+        EXPECT_EQ(time.dayOfWeek, std::chrono::weekday(today).c_encoding());
+        EXPECT_LE(time.hour, 23);
+        EXPECT_LE(time.milliseconds, 999);
+        break;
+    }
+    if (savedZone)
+        setenv("TZ", savedZone->c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
+}  // namespace
+}  // namespace loadprobe::platform
