@@ -1,0 +1,346 @@
+// The benchmark run, its measurements and the batch, on the virtual clock with a scripted idle
+// counter, a fake device and a recording host.
+
+#include "engine/Run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/FakeIdleCounter.h"
+#include "support/FakeModeDevice.h"
+#include "support/FakeMotion.h"
+#include "support/RecordingHost.h"
+#include "support/TempDir.h"
+#include "support/VirtualPlatform.h"
+
+namespace loadprobe::testing {
+namespace {
+
+using engine::BenchSettings;
+
+constexpr const char* kLog = "Vestrel3dSoundBench.log";
+constexpr const char* kSingleFile = "VL3D_Tuesday_04_November_2003_15_22_30.xml";
+constexpr const char* kBatchFile = "Batch_VL3D_Tuesday_04_November_2003_15_22_30.xml";
+
+BenchSettings settingsWith(int t2d, int t3dsw, int t3dhw, int eax, int buffers = 16,
+                           int seconds = 1) {
+    BenchSettings s;
+    s.test2D = t2d;
+    s.test3DSoftware = t3dsw;
+    s.test3DHardware = t3dhw;
+    s.test3DEax = eax;
+    s.bufferCount = buffers;
+    s.durationSeconds = seconds;
+    return s;
+}
+
+class RunTest : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        device.addDevice("Fake Card (fake.drv)", 8);
+    }
+
+    int32_t run(const BenchSettings& s, bool inBatch = false, bool external = false) {
+        return engine::runBenchmark(ctx, s, inBatch, external);
+    }
+
+    std::string log() const { return readFile(kLog); }
+    // Number of occurrences of needle in haystack.
+    static size_t count(const std::string& haystack, const std::string& needle) {
+        size_t n = 0;
+        for (size_t at = haystack.find(needle); at != std::string::npos;
+             at = haystack.find(needle, at + 1))
+            ++n;
+        return n;
+    }
+
+    VirtualPlatform platform;
+    RecordingHost host;
+    engine::BenchLog benchLog{platform};
+    FakeModeDevice device;
+    FakeMotion motion;
+    FakeIdleCounter counter{&platform};
+    engine::RunContext ctx{
+        platform, host, benchLog, device, motion, counter, "Test CPU 2400.00 Mhz"};
+};
+
+TEST_F(RunTest, CompleteRunWritesTheExactLogAndResultsFile) {
+    // Each measurement takes two samples: after the 2000 ms warm-up (2500 ms since the previous
+    // sample for the sound modes) and 500 ms later. Calibration: 5,000,000 in 1000 ms.
+    counter.counts = {10000000, 2500000,  6250000, 0, 9375000,
+                      2250000,  20000000, 1250000, 0, 500000};
+    ASSERT_EQ(run(settingsWith(1, 1, 1, 1)), 1);
+
+    EXPECT_EQ(log(),
+              "Initialize DirectDraw 640x480x32\r\n"
+              "Set Priority\r\n"
+              "Test0 - Empty\r\n"
+              "Suspend thread : 0\r\n"
+              "Resume thread : 1\r\n"
+              "Test1\r\n"
+              "Allocating fixed buffers count: 16\r\n"
+              "Test2\r\n"
+              "Allocating fixed buffers count: 16\r\n"
+              "Test3\r\n"
+              "Allocating fixed buffers count: 8\r\n"
+              "Test4\r\n"
+              "Allocating fixed buffers count: 8\r\n"
+              "\r\n"
+              "Restore priority\r\n"
+              "Restore DirectDraw\r\n");
+
+    auto set = [](const char* mode, const char* buffers, const char* rate, const char* a,
+                  const char* b) {
+        return std::string("    <ResultsSet>\r\n        <TestMode>") + mode +
+               "</TestMode>\r\n"
+               "        <DeviceName>Fake Card (fake.drv)</DeviceName>\r\n"
+               "        <nBuffers>" +
+               buffers + "</nBuffers>\r\n        <SampleRate>" + rate +
+               "</SampleRate>\r\n"
+               "        <Result>\r\n            <Data>" +
+               a + "</Data>\r\n        </Result>\r\n" + "        <Result>\r\n            <Data>" +
+               b +
+               "</Data>\r\n        </Result>\r\n"
+               "    </ResultsSet>\r\n";
+    };
+    EXPECT_EQ(readFile(kSingleFile),
+              "<?xml version=\"1.0\" ?>\r\n"
+              "<?xml:stylesheet type=\"text/xsl\" href=\"dataresults.xsl\"?>\r\n"
+              "<TestResults>\r\n"
+              "    <Version>Vestrel 3DSound: CPU Utilization test v 1.0 release</Version>\r\n"
+              "    <DateTime>Tuesday,04,November,2003, 15:22 30 PM</DateTime>\r\n"
+              "    <CPU>Test CPU 2400.00 Mhz</CPU>\r\n"
+              "    <Wave>Using internal synth file pattern</Wave>\r\n" +
+                  set("Empty CPU test", "0", "0", "0.01000000", "0.01000000") +
+                  set("DirectSound 2D", "16", "44100", "50.00500107", "100.00000000") +
+                  set("DirectSound 3D software", "16", "44100", "25.00749969", "10.00899982") +
+                  set("DirectSound 3D hardware", "8", "44100", "0.01000000", "50.00500107") +
+                  set("DirectSound 3D + EAX", "8", "44100", "100.00000000", "80.00199890") +
+                  "</TestResults>\r\n");
+
+    EXPECT_EQ(device.calls,
+              (std::vector<std::string>{
+                  "Prepare 0 44100 0", "Create 16 44100 0 0", "Play", "Stop", "Release",
+                  "Prepare 0 44100 1", "Create 16 44100 1 0", "Play", "Stop", "Release",
+                  "Prepare 0 44100 2", "Create 8 44100 2 0",  "Play", "Stop", "Release",
+                  "Prepare 0 44100 3", "Create 8 44100 3 0",  "Play", "Stop", "Release"}));
+    EXPECT_EQ(host.events, (std::vector<std::string>{"enter", "flush", "leave", "beep", "beep"}));
+    EXPECT_EQ(host.beeps, (std::vector<RecordedBeep>{{1000, 1}, {500, 5}}));
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(motion.calls, (std::vector<std::string>{"suspend", "resume"}));
+    EXPECT_EQ(counter.stops, 1u);
+    EXPECT_FALSE(counter.counting);
+    EXPECT_EQ(platform.timerPeriods, 0);
+    EXPECT_EQ(platform.priorityClass, platform::PriorityClass::Normal);
+    EXPECT_EQ(platform.priority, platform::ThreadPriority::Normal);
+}
+
+TEST_F(RunTest, NothingSelectedOnlyBeepsLow) {
+    EXPECT_EQ(run(settingsWith(0, 0, 0, 0)), 1);
+    EXPECT_EQ(host.beeps, (std::vector<RecordedBeep>{{100, 1}}));
+    EXPECT_EQ(host.events, (std::vector<std::string>{"beep"}));
+    EXPECT_TRUE(files().empty());  // no log line, no results file
+    EXPECT_EQ(counter.calibrations, 0u);
+}
+
+TEST_F(RunTest, TestScreenFailureEndsTheRunBeforeAnythingChanges) {
+    host.enterSucceeds = false;
+    EXPECT_EQ(run(settingsWith(1, 1, 1, 1)), 0);
+    EXPECT_EQ(log(), "Initialize DirectDraw 640x480x32\r\n");
+    EXPECT_TRUE(platform.priorityChanges.empty());
+    EXPECT_EQ(files(), (std::vector<std::string>{kLog}));
+    EXPECT_TRUE(device.calls.empty());
+}
+
+TEST_F(RunTest, FailedMeasurementTakesTheFailureExit) {
+    device.failPrepareForMode = 0;
+    EXPECT_EQ(run(settingsWith(1, 1, 1, 1)), 0);
+    const std::string text = log();
+    EXPECT_NE(text.find("Test1\r\n"), std::string::npos);
+    EXPECT_EQ(text.find("Test2"), std::string::npos);
+    EXPECT_EQ(text.find("Restore"), std::string::npos);
+    EXPECT_EQ(files(), (std::vector<std::string>{kLog}));  // no results file
+    EXPECT_EQ(counter.stops, 1u);
+    EXPECT_FALSE(counter.counting);
+    EXPECT_EQ(host.events, (std::vector<std::string>{"enter", "flush", "leave"}));
+    EXPECT_TRUE(host.beeps.empty());
+    // The device is left as the failure found it: releasing it is the caller's job.
+    EXPECT_EQ(device.calls, (std::vector<std::string>{"Prepare 0 44100 0"}));
+}
+
+TEST_F(RunTest, FailedSourceCreationFailsTheRun) {
+    device.createResult = 0;
+    EXPECT_EQ(run(settingsWith(0, 1, 0, 0)), 0);
+    EXPECT_EQ(device.calls.back(), "Create 16 44100 1 0");
+    EXPECT_EQ(files(), (std::vector<std::string>{kLog}));
+}
+
+TEST_F(RunTest, OnlyEaxSelectedLogsEveryTestLineAndSavesTwoSets) {
+    ASSERT_EQ(run(settingsWith(0, 0, 0, 1)), 1);
+    EXPECT_EQ(log(),
+              "Initialize DirectDraw 640x480x32\r\nSet Priority\r\nTest0 - Empty\r\n"
+              "Suspend thread : 0\r\nResume thread : 1\r\nTest1\r\nTest2\r\nTest3\r\nTest4\r\n"
+              "Allocating fixed buffers count: 8\r\n\r\nRestore priority\r\n"
+              "Restore DirectDraw\r\n");
+    const std::string xml = readFile(kSingleFile);
+    EXPECT_EQ(count(xml, "<ResultsSet>"), 2u);
+    EXPECT_NE(xml.find("<TestMode>Empty CPU test</TestMode>"), std::string::npos);
+    EXPECT_NE(xml.find("<TestMode>DirectSound 3D + EAX</TestMode>"), std::string::npos);
+}
+
+TEST_F(RunTest, SuspendAndResumeFailuresAreLoggedAndIgnored) {
+    motion.failSuspend = true;
+    motion.failResume = true;
+    ASSERT_EQ(run(settingsWith(1, 0, 0, 0)), 1);
+    const std::string text = log();
+    EXPECT_NE(text.find("Test0 - Empty\r\nSuspend Failed\r\n"), std::string::npos);
+    EXPECT_NE(text.find("Resume Failed\r\nTest1\r\n"), std::string::npos);
+}
+
+TEST_F(RunTest, BatchPassSavesUnderBatchNameWithoutBeeps) {
+    ASSERT_EQ(run(settingsWith(1, 0, 0, 0), true), 1);
+    EXPECT_TRUE(fileExists(kBatchFile));
+    EXPECT_FALSE(fileExists(kSingleFile));
+    EXPECT_TRUE(host.beeps.empty());
+}
+
+TEST_F(RunTest, ExternalWaveIsPassedToSourcesAndRecorded) {
+    ASSERT_EQ(run(settingsWith(1, 0, 0, 0), false, true), 1);
+    EXPECT_EQ(device.calls[1], "Create 16 44100 0 1");
+    EXPECT_NE(readFile(kSingleFile).find("<Wave>Using external wave file</Wave>"),
+              std::string::npos);
+}
+
+TEST_F(RunTest, SampleCountFollowsTheDuration) {
+    struct Case {
+        int seconds;
+        size_t samples;
+    };
+    for (const Case c : {Case{0, 1}, Case{1, 2}, Case{3, 6}, Case{-5, 1}}) {
+        SCOPED_TRACE(c.seconds);
+        std::filesystem::remove(kSingleFile);
+        ASSERT_EQ(run(settingsWith(1, 0, 0, 0, 16, c.seconds)), 1);
+        EXPECT_EQ(count(readFile(kSingleFile), "<Result>"), 2 * c.samples);
+    }
+}
+
+TEST_F(RunTest, LongRunKeepsEverySample) {
+    // 600 s gives 1200 samples per measurement, more than a fixed 1024-value store holds.
+    ASSERT_EQ(run(settingsWith(1, 0, 0, 0, 16, 600)), 1);
+    EXPECT_EQ(count(readFile(kSingleFile), "<Result>"), 2400u);
+}
+
+TEST_F(RunTest, EffectiveSourceCounts) {
+    struct Case {
+        int32_t buffers;
+        uint32_t buffers3d;
+        int32_t mode;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {200, 8, 0, 128},                     // 2D: only the 128 cap
+        {16, 8, 2, 8},                        // hardware: capped by the device
+        {8, 8, 2, 8},                         // equal counts take the device's value
+        {16, 8, 3, 8},                        // EAX: like hardware
+        {16, 8, 1, 16},                       // software: the device limit does not apply
+        {0, 8, 0, 0},     {-1, 128, 0, 128},  // typed values are not range-checked
+        {-1, 4, 2, 4},    {4, 0, 3, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(engine::effectiveSourceCount(c.buffers, c.buffers3d, c.mode), c.expected)
+            << c.buffers << " buffers, buffers3d " << c.buffers3d << ", mode " << c.mode;
+    }
+}
+
+TEST_F(RunTest, DurationsNeverWrapNegative) {
+    EXPECT_EQ(engine::durationMsOf(120), 120000u);
+    EXPECT_EQ(engine::durationMsOf(0), 0u);
+    EXPECT_EQ(engine::durationMsOf(-1), 0u);
+    EXPECT_EQ(engine::durationMsOf(2147483647), 2147483647000u);
+    EXPECT_EQ(engine::samplesFor(0), 1u);
+    EXPECT_EQ(engine::samplesFor(120000), 240u);
+    EXPECT_EQ(engine::samplesFor(1200), 3u);
+}
+
+TEST_F(RunTest, HugeDurationSamplesIntoABoundedStore) {
+    // A typed duration whose milliseconds overflow 32 bits: the store is capped rather than
+    // sized for 68 years; sampling stops when it is full.
+    std::vector<float> store(3);
+    platform::Platform& p = platform;
+    engine::PerfTimer timer(p);
+    engine::CpuLoadMeter meter(p, counter);
+    ASSERT_TRUE(meter.start());
+    timer.startCountdown(engine::durationMsOf(2147483647));
+    EXPECT_EQ(engine::sampleSeries(p, meter, timer, store), 3u);
+}
+
+TEST_F(RunTest, OddSettingsNeitherCrashNorWrap) {
+    BenchSettings s = settingsWith(1, 1, 1, 1, 0, 1);
+    s.sampleRate = 0;
+    ASSERT_EQ(run(s), 1);
+    EXPECT_EQ(device.calls[0], "Prepare 0 0 0");
+    EXPECT_EQ(device.calls[1], "Create 0 0 0 0");
+}
+
+class BatchTest : public RunTest {
+protected:
+    int32_t batch(const BenchSettings& s) { return engine::runBatch(ctx, s, false); }
+};
+
+TEST_F(BatchTest, FivePassesWithTheDeviceMaximumLast) {
+    device.list.entries[0].buffers3d = 4;
+    ASSERT_EQ(batch(settingsWith(1, 1, 1, 0)), 1);
+    std::vector<std::string> creates;
+    for (const auto& call : device.calls)
+        if (call.rfind("Create", 0) == 0) creates.push_back(call);
+    // 3D software never runs in a batch; hardware is capped at the device's 4.
+    EXPECT_EQ(creates, (std::vector<std::string>{"Create 8 44100 0 0", "Create 4 44100 2 0",
+                                                 "Create 16 44100 0 0", "Create 4 44100 2 0",
+                                                 "Create 24 44100 0 0", "Create 4 44100 2 0",
+                                                 "Create 32 44100 0 0", "Create 4 44100 2 0",
+                                                 "Create 4 44100 0 0", "Create 4 44100 2 0"}));
+    const std::string text = log();
+    EXPECT_EQ(text.rfind("BATCH: START\r\n\nBatch: 8 Buffers\r\nInitialize DirectDraw", 0), 0u);
+    for (const char* pass : {"\nBatch: 16 Buffers\r\n", "\nBatch: 24 Buffers\r\n",
+                             "\nBatch: 32 Buffers\r\n", "\nBatch: 4 Buffers\r\n"})
+        EXPECT_NE(text.find(std::string("Restore DirectDraw\r\n") + pass), std::string::npos)
+            << pass;
+    EXPECT_EQ(text.substr(text.size() - 13), "BATCH: END.\r\n");
+    EXPECT_EQ(host.beeps, (std::vector<RecordedBeep>{{1000, 1}, {500, 5}}));
+    // All five passes saved within the same virtual second: the last replaced the others.
+    EXPECT_TRUE(fileExists(kBatchFile));
+    EXPECT_EQ(counter.calibrations, 5u);
+}
+
+TEST_F(BatchTest, DeviceWithoutHardwareBuffersRunsAnEmptyLastPass) {
+    device.list.entries[0].buffers3d = 0;
+    ASSERT_EQ(batch(settingsWith(1, 0, 0, 0)), 1);
+    EXPECT_EQ(device.calls[device.calls.size() - 4], "Create 0 44100 0 0");
+}
+
+TEST_F(BatchTest, OnlySoftwareSelectedLeavesNothingToMeasure) {
+    ASSERT_EQ(batch(settingsWith(0, 1, 0, 0)), 1);
+    EXPECT_EQ(host.beeps,
+              (std::vector<RecordedBeep>{
+                  {100, 1}, {100, 1}, {100, 1}, {100, 1}, {100, 1}, {1000, 1}, {500, 5}}));
+    EXPECT_EQ(log(),
+              "BATCH: START\r\n\nBatch: 8 Buffers\r\n\nBatch: 16 Buffers\r\n\nBatch: 24 Buffers\r\n"
+              "\nBatch: 32 Buffers\r\n\nBatch: 8 Buffers\r\nBATCH: END.\r\n");
+    EXPECT_EQ(files(), (std::vector<std::string>{kLog}));
+}
+
+TEST_F(BatchTest, FailedPassEndsTheBatch) {
+    device.failPrepareForMode = 0;
+    EXPECT_EQ(batch(settingsWith(1, 0, 0, 0)), 0);
+    const std::string text = log();
+    EXPECT_EQ(count(text, "Batch:"), 1u);
+    EXPECT_EQ(text.find("BATCH: END."), std::string::npos);
+    EXPECT_TRUE(host.beeps.empty());
+}
+
+}  // namespace
+}  // namespace loadprobe::testing
