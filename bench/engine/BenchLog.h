@@ -8,19 +8,19 @@
 
 #include "engine/Texts.h"
 #include "platform/Platform.h"
+#include "platform/TextLog.h"
 
 namespace loadprobe::engine {
 
-class BenchLog {
+class BenchLog final : public platform::TextLog {
 public:
     explicit BenchLog(platform::Platform& platform, std::string path = text::kRunLogName);
 
     void deleteLog();
-    // Appends text (nothing when null or empty); only a final line feed becomes CR LF.
-    void logLine(const char* text);
-    void logLine(const std::string& text) { logLine(text.c_str()); }
-    void appendLine(const std::string& file, const char* text);
-    void deleteFile(const std::string& file);
+    using TextLog::logLine;
+    void logLine(const char* text) override;
+    void appendLine(const std::string& file, const char* text) override;
+    void deleteFile(const std::string& file) override;
 
     const std::string& path() const { return path_; }
 

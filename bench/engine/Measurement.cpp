@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/Format.h"
+#include "platform/Format.h"
 #include "engine/Results.h"
 #include "engine/Run.h"
 #include "engine/Texts.h"

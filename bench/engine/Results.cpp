@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "engine/Format.h"
+#include "platform/Format.h"
 #include "engine/Texts.h"
 
 namespace loadprobe::engine {

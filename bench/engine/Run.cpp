@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/Format.h"
+#include "platform/Format.h"
 #include "engine/Results.h"
 #include "engine/Texts.h"
 

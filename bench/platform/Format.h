@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-namespace loadprobe::engine {
+namespace loadprobe {
 
 template <typename... Args>
 std::string format(const char* fmt, Args... args) {
@@ -16,4 +16,4 @@ std::string format(const char* fmt, Args... args) {
     return out;
 }
 
-}  // namespace loadprobe::engine
+}  // namespace loadprobe
