@@ -55,10 +55,22 @@ inline constexpr uint32_t kLocDefer = 0x00040000;
 inline constexpr uint32_t kCooperativeExclusive = 3;
 inline constexpr uint32_t kPlayLooping = 1;
 inline constexpr uint32_t kStatusPlaying = 1;
+inline constexpr uint32_t kStatusLooping = 4;
 inline constexpr uint32_t kApplyImmediate = 0;
 inline constexpr uint32_t kSupportGet = 1;
 inline constexpr uint32_t kSupportSet = 2;
 inline constexpr uint16_t kFormatPcm = 1;
+
+// Device capability flags (DeviceCaps::dwFlags)
+inline constexpr uint32_t kCapsPrimaryMono = 0x00000001;
+inline constexpr uint32_t kCapsPrimaryStereo = 0x00000002;
+inline constexpr uint32_t kCapsPrimary8Bit = 0x00000004;
+inline constexpr uint32_t kCapsPrimary16Bit = 0x00000008;
+inline constexpr uint32_t kCapsContinuousRate = 0x00000010;
+inline constexpr uint32_t kCapsSecondaryMono = 0x00000100;
+inline constexpr uint32_t kCapsSecondaryStereo = 0x00000200;
+inline constexpr uint32_t kCapsSecondary8Bit = 0x00000400;
+inline constexpr uint32_t kCapsSecondary16Bit = 0x00000800;
 
 // Identifiers: interfaces, the full-HRTF 3D algorithm, the EAX property sets
 inline constexpr Guid makeGuid(uint32_t d1, uint16_t d2, uint16_t d3, uint64_t d4) {
