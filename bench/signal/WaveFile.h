@@ -4,15 +4,22 @@
 // the format (mono, PCM, 16 bits) and keeps the samples.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/Host.h"
 #include "platform/TextLog.h"
+#include "signal/Texts.h"
 
 namespace loadprobe::signal {
 
-inline constexpr const char* kTestWaveFile = "vestreltestfile.wav";
+inline constexpr const char* kTestWaveFile = text::kTestWaveFile;
+
+// The largest data chunk a load accepts. The size comes from the file and decides the
+// allocation before any sample is read, so a damaged header must not be able to ask for
+// gigabytes; a larger claim is refused like a failed allocation.
+inline constexpr uint32_t kMaxWaveBytes = 256u * 1024 * 1024;
 
 struct WaveData {
     std::vector<uint8_t> samples;  // little-endian 16-bit mono
@@ -25,5 +32,10 @@ struct WaveData {
 // go to log, refusals to the host's message boxes.
 bool LoadWaveFile(const std::string& path, WaveData& wave, platform::TextLog& log,
                   platform::Host& host);
+
+// The same load over a file image in memory, named name in the log, accepting data chunks
+// up to maxBytes.
+bool LoadWaveBytes(std::span<const uint8_t> bytes, const std::string& name, WaveData& wave,
+                   platform::TextLog& log, platform::Host& host, uint32_t maxBytes = kMaxWaveBytes);
 
 }  // namespace loadprobe::signal

@@ -1,0 +1,80 @@
+#include "signal/WaveFile.h"
+
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+#include "platform/Format.h"
+#include "signal/ByteSource.h"
+#include "signal/WaveFileReader.h"
+
+namespace loadprobe::signal {
+namespace {
+
+struct Refusal {
+    const char* message;
+    const char* logLine;  // nullptr: the message box only
+};
+
+// The first rule the format breaks, checked in the order the user is told about them.
+std::optional<Refusal> refusalOf(const WaveFormat& format) {
+    if (format.channels > 1) return Refusal{text::kStereoNotSupported, text::kStereoLogLine};
+    if (format.formatTag != kPcmFormatTag) return Refusal{text::kCompressedNotSupported, nullptr};
+    if (format.bitsPerSample != 16) return Refusal{text::kSixteenBitOnly, nullptr};
+    return std::nullopt;
+}
+
+// A zero-filled block for the data chunk. Negative claims (2 GiB and more) and claims past the
+// bound throw before anything is allocated, and end the load as a failed allocation would.
+std::vector<uint8_t> allocateSamples(int32_t size, uint32_t maxBytes) {
+    if (size < 0 || static_cast<uint32_t>(size) > maxBytes)
+        throw std::length_error("wave data chunk too large");
+    return std::vector<uint8_t>(static_cast<size_t>(size));
+}
+
+template <typename OpenReader>
+bool load(const std::string& path, OpenReader open, uint32_t maxBytes, WaveData& wave,
+          platform::TextLog& log, platform::Host& host) {
+    log.logLine(format(text::kAttemptLoad, path.c_str()));
+    try {
+        WaveFileReader reader(host);
+        log.logLine(text::kLoadingHeader);
+        if (!open(reader)) {
+            log.logLine(format(text::kFileNotFound, path.c_str()));
+            return false;
+        }
+        if (const auto refusal = refusalOf(reader.format())) {
+            host.messageBox(refusal->message, text::kErrorTitle, platform::MessageIcon::Error);
+            if (refusal->logLine != nullptr) log.logLine(refusal->logLine);
+            return false;
+        }
+        auto samples = allocateSamples(reader.dataSize(), maxBytes);
+        log.logLine(format(text::kLoadingData, reader.dataSize()));
+        // A short read leaves the rest of the block silent; the file still counts as loaded.
+        reader.Read(samples);
+        wave.samples = std::move(samples);
+        wave.bytes = static_cast<uint32_t>(reader.dataSize());
+        wave.sampleRate = reader.format().samplesPerSecond;
+        wave.loaded = true;
+        return true;
+    } catch (const std::exception&) {
+        host.messageBox(text::kLoadFatalError, text::kErrorTitle, platform::MessageIcon::Error);
+        return false;
+    }
+}
+
+}  // namespace
+
+bool LoadWaveFile(const std::string& path, WaveData& wave, platform::TextLog& log,
+                  platform::Host& host) {
+    const auto open = [&path](WaveFileReader& reader) { return reader.Open(path); };
+    return load(path, open, kMaxWaveBytes, wave, log, host);
+}
+
+bool LoadWaveBytes(std::span<const uint8_t> bytes, const std::string& name, WaveData& wave,
+                   platform::TextLog& log, platform::Host& host, uint32_t maxBytes) {
+    const auto open = [bytes](WaveFileReader& reader) { return reader.Open(memorySource(bytes)); };
+    return load(name, open, maxBytes, wave, log, host);
+}
+
+}  // namespace loadprobe::signal

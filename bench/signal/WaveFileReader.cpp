@@ -1,0 +1,107 @@
+#include "signal/WaveFileReader.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <utility>
+
+#include "platform/Format.h"
+#include "signal/Texts.h"
+
+namespace loadprobe::signal {
+namespace {
+
+constexpr FourCC kWaveForm = makeFourCC('W', 'A', 'V', 'E');
+constexpr FourCC kFormatId = makeFourCC('f', 'm', 't', ' ');
+constexpr FourCC kDataId = makeFourCC('d', 'a', 't', 'a');
+constexpr size_t kFormatBytes = 16;
+
+void print(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+}
+
+uint16_t word16(std::span<const uint8_t> b, size_t at) {
+    return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
+}
+uint32_t word32(std::span<const uint8_t> b, size_t at) {
+    return word16(b, at) | static_cast<uint32_t>(word16(b, at + 2)) << 16;
+}
+
+WaveFormat parseFormat(std::span<const uint8_t, kFormatBytes> b) {
+    return {word16(b, 0), word16(b, 2), word32(b, 4), word32(b, 8), word16(b, 12), word16(b, 14)};
+}
+
+}  // namespace
+
+WaveFileReader::WaveFileReader(platform::Host& host) : host_(host) {}
+
+bool WaveFileReader::Open(const std::string& path) {
+    auto source = openFileSource(path);
+    if (!source) {
+        print(loadprobe::format(text::kCannotFindFile, path.c_str()));
+        return false;
+    }
+    return Open(std::move(source));
+}
+
+bool WaveFileReader::Open(std::unique_ptr<ByteSource> source) {
+    Close();
+    file_.emplace(std::move(source));
+    const auto riff = file_->descend();
+    if (!riff) return fail(text::kCannotReadFile);
+    if (riff->id != kRiffId || riff->formType != kWaveForm) return fail(text::kBadWaveFormat);
+    return readFormat(*riff) && findData(*riff);
+}
+
+bool WaveFileReader::readFormat(const RiffChunk& riff) {
+    const auto chunk = file_->findChunk(kFormatId, riff);
+    if (!chunk) return fail(text::kBadRiffFormat);
+    // A chunk shorter than 16 bytes is read on into what follows it, as the classic reader
+    // did; only a failing source is an error.
+    std::array<uint8_t, kFormatBytes> bytes{};
+    if (!file_->read(bytes)) return fail(text::kBadRiffFormat);
+    format_ = parseFormat(bytes);
+    file_->ascend(*chunk);
+    return true;
+}
+
+bool WaveFileReader::findData(const RiffChunk& riff) {
+    const auto chunk = file_->findChunk(kDataId, riff);
+    if (!chunk) {
+        Close();
+        host_.messageBox(text::kBadFormatInWave, text::kWaveLoadTitle,
+                         platform::MessageIcon::Error);
+        return false;
+    }
+    dataSize_ = static_cast<int32_t>(chunk->size);
+    remaining_ = dataSize_;
+    return true;
+}
+
+bool WaveFileReader::fail(const char* text) {
+    Close();
+    print(text);
+    return false;
+}
+
+bool WaveFileReader::Read(std::span<uint8_t> destination) {
+    auto wanted = static_cast<int64_t>(destination.size());
+    if (remaining_ < wanted) {
+        std::ranges::fill(destination, uint8_t{0});
+        wanted = std::max<int64_t>(remaining_, 0);
+    }
+    const auto count = static_cast<size_t>(wanted);
+    const auto delivered = file_ ? file_->read(destination.first(count)) : std::nullopt;
+    if (!delivered || *delivered < count) {
+        // Read errors show as -1, the count the classic reader gave for them.
+        const int shown = delivered ? static_cast<int>(*delivered) : -1;
+        print(loadprobe::format(text::kReadResult, shown));
+        print(text::kReadFailed);
+        Close();
+        return false;
+    }
+    remaining_ -= static_cast<int32_t>(count);
+    return true;
+}
+
+}  // namespace loadprobe::signal
