@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "signal/WaveFile.h"
+#include "support/RecordingHost.h"
+#include "support/RecordingTextLog.h"
+#include "support/RiffBytes.h"
+#include "support/TempDir.h"
+
+namespace loadprobe::signal {
+namespace {
+
+using platform::MessageIcon;
+using testing::chunk;
+using testing::chunkHeader;
+using testing::fmtChunk;
+using testing::le16;
+using testing::riff;
+using testing::waveFile;
+using testing::WaveFmt;
+using testing::writeBytes;
+
+const std::string kAttempt = "LOAD: Attempt load wave file vestreltestfile.wav\n";
+const std::string kHeader = "LOAD: Loading wave header \n";
+const std::string kNotFound = "ERROR: File vestreltestfile.wav not found or I/O error \n";
+
+std::string samplesOf(const WaveData& wave) {
+    return {wave.samples.begin(), wave.samples.end()};
+}
+
+// One load of the test file in the working directory, with everything it left behind.
+struct Load {
+    bool result = false;
+    WaveData wave;
+    testing::RecordingTextLog log;
+    testing::RecordingHost host;
+    std::string out;  // standard output
+
+    explicit Load(const std::optional<std::string>& fileBytes) {
+        if (fileBytes) writeBytes(kTestWaveFile, *fileBytes);
+        ::testing::internal::CaptureStdout();
+        result = LoadWaveFile(kTestWaveFile, wave, log, host);
+        out = ::testing::internal::GetCapturedStdout();
+    }
+
+    void expectNotLoaded() const {
+        EXPECT_FALSE(result);
+        EXPECT_FALSE(wave.loaded);
+        EXPECT_TRUE(wave.samples.empty());
+    }
+    void expectOneMessage(const std::string& text, const std::string& title) const {
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0].text, text);
+        EXPECT_EQ(host.messages[0].title, title);
+        EXPECT_EQ(host.messages[0].icon, MessageIcon::Error);
+    }
+};
+
+class WaveFileTest : public testing::TempDirTest {};
+
+TEST_F(WaveFileTest, MissingFileIsLoggedWithoutAMessageBox) {
+    const Load load(std::nullopt);
+    load.expectNotLoaded();
+    EXPECT_EQ(load.log.text(), kAttempt + kHeader + kNotFound);
+    EXPECT_TRUE(load.host.messages.empty());
+    EXPECT_EQ(load.out, "Cannot find file vestreltestfile.wav\n");
+}
+
+TEST_F(WaveFileTest, MonoPcm16LoadsWithItsOwnRateAndSamples) {
+    const std::string samples("\x01\x02\x03\x04\xff\x7f\x00\x80", 8);
+    const Load load(waveFile({.sampleRate = 22050}, samples));
+    EXPECT_TRUE(load.result);
+    EXPECT_TRUE(load.wave.loaded);
+    EXPECT_EQ(load.wave.sampleRate, 22050u);
+    EXPECT_EQ(load.wave.bytes, 8u);
+    EXPECT_EQ(samplesOf(load.wave), samples);
+    EXPECT_EQ(load.log.text(), kAttempt + kHeader + "LOAD: Loading wave data 8 bytes\n");
+    EXPECT_TRUE(load.host.messages.empty());
+    EXPECT_EQ(load.out, "");
+}
+
+TEST_F(WaveFileTest, FormatsOtherThanMonoPcm16AreRefusedInOrder) {
+    struct Case {
+        const char* name;
+        WaveFmt fmt;
+        std::string message;
+        std::string logTail;
+    };
+    const std::string stereo = "ERROR: Stereo files are not supported";
+    const std::string compressed = "Sorry, compressed files are not supported.";
+    const std::string only16 = "Sorry, 16 bit data only";
+    const std::string stereoLog = "ERROR: Stereo files are not supported \n";
+    const std::vector<Case> cases = {
+        {"stereo pcm 16", {.channels = 2}, stereo, stereoLog},
+        {"stereo compressed 4 bit", {.formatTag = 2, .channels = 2, .bits = 4}, stereo, stereoLog},
+        {"six channels float", {.formatTag = 3, .channels = 6, .bits = 32}, stereo, stereoLog},
+        {"mono 8 bit", {.bits = 8}, only16, ""},
+        {"mono 24 bit", {.bits = 24}, only16, ""},
+        {"mono tag 3", {.formatTag = 3}, compressed, ""},
+        {"mono tag 3, 32 bit", {.formatTag = 3, .bits = 32}, compressed, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Load load(waveFile(c.fmt, "abcd"));
+        load.expectNotLoaded();
+        load.expectOneMessage(c.message, "Error...");
+        EXPECT_EQ(load.log.text(), kAttempt + kHeader + c.logTail);
+        EXPECT_EQ(load.out, "");
+    }
+}
+
+TEST_F(WaveFileTest, LayoutsAroundTheChunksStillLoad) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const WaveFmt mono{.sampleRate = 11025};
+    const std::string data = chunk("data", "wxyz");
+    const std::vector<Case> cases = {
+        {"chunks between fmt and data",
+         riff("WAVE", fmtChunk(mono) + riff("INFO", chunk("INAM", "odd"), "LIST") +
+                          chunk("junk", "abc") + chunk("fact", "1234") + data)},
+        {"odd chunk before fmt", riff("WAVE", chunk("bext", "x") + fmtChunk(mono) + data)},
+        {"extended fmt chunk",
+         riff("WAVE", chunk("fmt ", testing::fmtData(mono) + le16(0)) + data)},
+        {"chunk after data", riff("WAVE", fmtChunk(mono) + data + chunk("cue ", "12345"))},
+        {"streamed, RIFF size unknown",
+         chunkHeader("RIFF", 0xFFFFFFFF) + "WAVE" + fmtChunk(mono) + data},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Load load(c.bytes);
+        EXPECT_TRUE(load.result);
+        EXPECT_EQ(load.wave.sampleRate, 11025u);
+        EXPECT_EQ(samplesOf(load.wave), "wxyz");
+        EXPECT_TRUE(load.host.messages.empty());
+        EXPECT_EQ(load.out, "");
+    }
+}
+
+TEST_F(WaveFileTest, FilesThatAreNotWaveFilesAreNotFound) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string out;            // printed on standard output
+        bool badFormatBox = false;  // "Bad Format in Wave file!" shown instead
+    };
+    const std::string fmt = fmtChunk({});
+    const std::string data = chunk("data", "abcd");
+    const std::vector<Case> cases = {
+        {"empty file", "", "Cannot read file!\n"},
+        {"cut inside the header", "RIFF\x10\0", "Cannot read file!\n"},
+        {"no form type", chunkHeader("RIFF", 4), "Cannot read file!\n"},
+        {"not RIFF", "RIFX" + riff("WAVE", fmt + data).substr(4), "Bad Wave Format!\n"},
+        {"RIFF of another form", riff("AVI ", fmt + data), "Bad Wave Format!\n"},
+        {"LIST instead of RIFF", riff("WAVE", fmt + data, "LIST"), "Bad Wave Format!\n"},
+        {"no fmt chunk", riff("WAVE", data), "Bad Riff Format!\n"},
+        {"fmt chunk outside the RIFF", riff("WAVE", "") + fmt + data, "Bad Riff Format!\n"},
+        {"cut inside the fmt header", riff("WAVE", "fmt \x10"), "Bad Riff Format!\n"},
+        {"data before fmt", riff("WAVE", data + fmt), "", true},
+        {"no data chunk", riff("WAVE", fmt + chunk("junk", "ab")), "", true},
+        {"data outside the RIFF", riff("WAVE", fmt) + data, "", true},
+        {"fmt claims past the file", riff("WAVE", chunkHeader("fmt ", 40) + fmt), "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Load load(c.bytes);
+        load.expectNotLoaded();
+        EXPECT_EQ(load.log.text(), kAttempt + kHeader + kNotFound);
+        EXPECT_EQ(load.out, c.out);
+        if (c.badFormatBox)
+            load.expectOneMessage("Bad Format in Wave file!", "WaveLoad");
+        else
+            EXPECT_TRUE(load.host.messages.empty());
+    }
+}
+
+TEST_F(WaveFileTest, AFileThatCannotBeReadIsNotFound) {
+    std::filesystem::create_directory(kTestWaveFile);  // opens, but every read fails
+    const Load load(std::nullopt);
+    load.expectNotLoaded();
+    EXPECT_EQ(load.log.text(), kAttempt + kHeader + kNotFound);
+    EXPECT_EQ(load.out, "Cannot read file!\n");
+}
+
+TEST_F(WaveFileTest, DataClaimingMoreThanTheFileHoldsLoadsWithSilenceAfterIt) {
+    const std::string fmt = fmtChunk({.sampleRate = 8000});
+    const Load load(riff("WAVE", fmt + chunkHeader("data", 10) + "abcd"));
+    EXPECT_TRUE(load.result);
+    EXPECT_TRUE(load.wave.loaded);
+    EXPECT_EQ(load.wave.bytes, 10u);
+    EXPECT_EQ(samplesOf(load.wave), std::string("abcd\0\0\0\0\0\0", 10));
+    EXPECT_EQ(load.log.text(), kAttempt + kHeader + "LOAD: Loading wave data 10 bytes\n");
+    EXPECT_EQ(load.out, "hResult is 4Failed to read audio data\n");
+    EXPECT_TRUE(load.host.messages.empty());
+}
+
+TEST_F(WaveFileTest, DataClaimsBeyondTheBoundAreRefusedBeforeAllocating) {
+    for (const uint32_t claim : {kMaxWaveBytes + 1, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(claim);
+        const Load load(riff("WAVE", fmtChunk({}) + chunkHeader("data", claim) + "abcd"));
+        load.expectNotLoaded();
+        load.expectOneMessage("Load Wave fatal error (exception)", "Error...");
+        EXPECT_EQ(load.log.text(), kAttempt + kHeader);
+        EXPECT_EQ(load.out, "");
+    }
+}
+
+TEST_F(WaveFileTest, TheBoundItselfIsAccepted) {
+    const std::string bytes = riff("WAVE", fmtChunk({}) + chunkHeader("data", 6) + "ab");
+    testing::RecordingTextLog log;
+    testing::RecordingHost host;
+    WaveData wave;
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(LoadWaveBytes(testing::bytesOf(bytes), "in memory", wave, log, host, 5));
+    EXPECT_TRUE(LoadWaveBytes(testing::bytesOf(bytes), "in memory", wave, log, host, 6));
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(samplesOf(wave), std::string("ab\0\0\0\0", 6));
+    EXPECT_EQ(log.lines.front(), "LOAD: Attempt load wave file in memory\n");
+    EXPECT_EQ(host.messages.size(), 1u);
+}
+
+}  // namespace
+}  // namespace loadprobe::signal
