@@ -1,0 +1,44 @@
+#pragma once
+
+// The thread that turns and moves the 3D listener and moves the sources while they play.
+// It lives for the whole program; the benchmark run suspends it during the idle measurement.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+#include "platform/SafePointThread.h"
+#include "sound/TestDevice.h"
+
+namespace loadprobe::sound {
+
+// Set by the main window once it is up, cleared when it is torn down; read by the motion
+// thread.
+extern std::atomic<bool> motionEnabled;
+
+inline constexpr std::chrono::milliseconds kMotionPeriod{50};
+
+class MotionThread final : public platform::Suspendable {
+public:
+    // onStart runs first on the new thread: the caller passes what raises its priority to
+    // the highest normal one.
+    MotionThread(TestDevice& device, std::function<void()> onStart,
+                 std::chrono::milliseconds period = kMotionPeriod,
+                 const std::atomic<bool>& enabled = motionEnabled);
+
+    // Return the suspend count from before the call, or -1 after stop.
+    int32_t suspend() override { return thread_.suspend(); }
+    int32_t resume() override { return thread_.resume(); }
+    // Ends the thread after the step in progress; called again, does nothing.
+    void stop() { thread_.stop(); }
+
+private:
+    void step();
+
+    TestDevice& device_;
+    const std::atomic<bool>& enabled_;
+    platform::SafePointThread thread_;  // last: it starts running steps when constructed
+};
+
+}  // namespace loadprobe::sound
