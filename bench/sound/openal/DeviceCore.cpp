@@ -1,0 +1,191 @@
+#include "sound/openal/DeviceCore.h"
+
+#include <algorithm>
+
+namespace loadprobe::sound::openal {
+
+namespace {
+
+// The loopback mixes at any rate in this range; outside it the nearest bound is used, as a
+// sound card runs at the nearest rate it has.
+constexpr uint32_t kMinRenderRate = 8000;
+constexpr uint32_t kMaxRenderRate = 192000;
+
+ALCenum channelsOf(const OutputFormat& f) {
+    return f.channels == 1 ? ALC_MONO_SOFT : ALC_STEREO_SOFT;
+}
+ALCenum sampleTypeOf(const OutputFormat& f) {
+    return f.bits == 8 ? ALC_UNSIGNED_BYTE_SOFT : ALC_SHORT_SOFT;
+}
+uint32_t frameBytesOf(const OutputFormat& f) {
+    return f.channels * (f.bits / 8u);
+}
+
+// Makes the context of a freshly opened device, or closes the device again.
+ALCcontext* createContext(ALCdevice* device, const std::vector<ALCint>& attributes) {
+    ALCcontext* context = alcCreateContext(device, attributes.data());
+    if (context == nullptr) alcCloseDevice(device);
+    return context;
+}
+
+}  // namespace
+
+std::shared_ptr<DeviceCore> DeviceCore::openPlayback(const std::string& name) {
+    AlLock lock(nullptr);
+    ALCdevice* device = alcOpenDevice(name.c_str());
+    if (device == nullptr) return nullptr;
+    std::vector<ALCint> attributes{0};
+    if (alcIsExtensionPresent(device, "ALC_SOFT_HRTF") == ALC_TRUE)
+        attributes = {ALC_HRTF_SOFT, ALC_FALSE, 0};
+    ALCcontext* context = createContext(device, attributes);
+    if (context == nullptr) return nullptr;
+    return std::make_shared<DeviceCore>(device, context, false);
+}
+
+std::shared_ptr<DeviceCore> DeviceCore::openSoftwareRenderer() {
+    AlLock lock(nullptr);
+    ALCdevice* device = alcLoopbackOpenDeviceSOFT(nullptr);
+    if (device == nullptr) return nullptr;
+    const OutputFormat format;
+    const std::vector<ALCint> attributes{ALC_FORMAT_CHANNELS_SOFT,
+                                         channelsOf(format),
+                                         ALC_FORMAT_TYPE_SOFT,
+                                         sampleTypeOf(format),
+                                         ALC_FREQUENCY,
+                                         static_cast<ALCint>(format.rate),
+                                         ALC_HRTF_SOFT,
+                                         ALC_FALSE,
+                                         0};
+    ALCcontext* context = createContext(device, attributes);
+    if (context == nullptr) return nullptr;
+    return std::make_shared<DeviceCore>(device, context, true);
+}
+
+// Called with the lock held (by the open functions).
+DeviceCore::DeviceCore(ALCdevice* device, ALCcontext* context, bool softwareRenderer)
+    : device_(device), context_(context), softwareRenderer_(softwareRenderer) {
+    AlLock::use(context_);
+    format_.rate = mixingRate();
+    spatializeControl_ = alIsExtensionPresent("AL_SOFT_source_spatialize") == AL_TRUE;
+    reverbSupported_ = ReverbSlot::supported(device_);
+    readLimits();
+    if (softwareRenderer_)
+        renderer_ =
+            std::make_unique<LoopbackRenderer>(device_, format_.rate, frameBytesOf(format_));
+}
+
+DeviceCore::~DeviceCore() {
+    renderer_.reset();
+    AlLock lock(context_);
+    reverb_.release();
+    AlLock::use(nullptr);
+    alcDestroyContext(context_);
+    alcCloseDevice(device_);
+}
+
+void DeviceCore::readLimits() {
+    ALCint mono = 0;
+    alcGetIntegerv(device_, ALC_MONO_SOURCES, 1, &mono);
+    sourceLimit_ = static_cast<uint32_t>(std::max(mono, 0));
+}
+
+bool DeviceCore::reserveSource() {
+    if (sourcesInUse_ >= sourceLimit_) return false;
+    ++sourcesInUse_;
+    return true;
+}
+
+void DeviceCore::returnSource() {
+    if (sourcesInUse_ > 0) --sourcesInUse_;
+}
+
+uint32_t DeviceCore::mixingRate() const {
+    ALCint rate = 0;
+    alcGetIntegerv(device_, ALC_FREQUENCY, 1, &rate);
+    return static_cast<uint32_t>(std::max(rate, 0));
+}
+
+void DeviceCore::setMasterGain(float gain) {
+    alListenerf(AL_GAIN, gain);
+}
+
+std::vector<ALCint> DeviceCore::attributes(const OutputFormat& format, bool hrtf) const {
+    std::vector<ALCint> a{ALC_FREQUENCY, static_cast<ALCint>(format.rate), ALC_HRTF_SOFT,
+                          hrtf ? ALC_TRUE : ALC_FALSE};
+    if (softwareRenderer_) {
+        a.insert(a.end(), {ALC_FORMAT_CHANNELS_SOFT, channelsOf(format), ALC_FORMAT_TYPE_SOFT,
+                           sampleTypeOf(format)});
+    }
+    a.push_back(0);
+    return a;
+}
+
+bool DeviceCore::reset(const OutputFormat& format, bool hrtf) {
+    if (alcIsExtensionPresent(device_, "ALC_SOFT_HRTF") != ALC_TRUE) return false;
+    const std::vector<ALCint> a = attributes(format, hrtf);
+    bool ok = false;
+    if (renderer_) {
+        renderer_->reconfigure(format.rate, frameBytesOf(format),
+                               [&] { ok = alcResetDeviceSOFT(device_, a.data()) == ALC_TRUE; });
+    } else {
+        ok = alcResetDeviceSOFT(device_, a.data()) == ALC_TRUE;
+    }
+    readLimits();
+    return ok;
+}
+
+api::Result DeviceCore::setOutputFormat(const OutputFormat& requested) {
+    OutputFormat format = requested;
+    if (softwareRenderer_) {
+        format.rate = std::clamp(format.rate, kMinRenderRate, kMaxRenderRate);
+        if (alcIsRenderFormatSupportedSOFT(device_, static_cast<ALCsizei>(format.rate),
+                                           channelsOf(format), sampleTypeOf(format)) != ALC_TRUE)
+            return api::kErrBadFormat;
+    } else if (alcIsExtensionPresent(device_, "ALC_SOFT_HRTF") != ALC_TRUE) {
+        // No way to reset this device: it keeps mixing at its own rate.
+        return api::kOk;
+    }
+    if (!reset(format, hrtfUsers_ > 0)) {
+        reset(format_, hrtfUsers_ > 0);
+        return api::kErrGeneric;
+    }
+    format_ = format;
+    format_.rate = mixingRate();
+    return api::kOk;
+}
+
+void DeviceCore::addHrtfUser() {
+    if (hrtfUsers_++ == 0) reset(format_, true);
+}
+
+void DeviceCore::removeHrtfUser() {
+    if (hrtfUsers_ > 0 && --hrtfUsers_ == 0) reset(format_, false);
+}
+
+bool DeviceCore::hrtfActive() const {
+    ALCint status = ALC_HRTF_DISABLED_SOFT;
+    alcGetIntegerv(device_, ALC_HRTF_STATUS_SOFT, 1, &status);
+    return status == ALC_HRTF_ENABLED_SOFT || status == ALC_HRTF_REQUIRED_SOFT ||
+           status == ALC_HRTF_HEADPHONES_DETECTED_SOFT;
+}
+
+void DeviceCore::add3DSource(ALuint source) {
+    sources3D_.push_back(source);
+    reverb_.feed(source);
+}
+
+void DeviceCore::remove3DSource(ALuint source) {
+    std::erase(sources3D_, source);
+}
+
+api::Result DeviceCore::applyEax(const EaxListenerState& state) {
+    if (!reverbSupported_) return api::kErrUnsupported;
+    const bool wasActive = reverb_.active();
+    if (!reverb_.load(state.reverb)) return api::kErrGeneric;
+    if (!wasActive)
+        for (const ALuint source : sources3D_) reverb_.feed(source);
+    eax_ = state;
+    return api::kOk;
+}
+
+}  // namespace loadprobe::sound::openal

@@ -1,0 +1,90 @@
+#pragma once
+
+// One open OpenAL device with its context: the output format, the source budget, HRTF
+// rendering, the reverb and the EAX listener state that every interface of the device
+// shares. Buffers and listeners hold it by shared pointer, so it outlives them all.
+//
+// Except where said, a call needs the AlLock of context() held by the caller.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sound/api/SoundApi.h"
+#include "sound/openal/AlCommon.h"
+#include "sound/openal/EaxProperties.h"
+#include "sound/openal/LoopbackRenderer.h"
+#include "sound/openal/ReverbSlot.h"
+
+namespace loadprobe::sound::openal {
+
+struct OutputFormat {
+    uint32_t rate = 44100;
+    uint16_t channels = 2;
+    uint16_t bits = 16;
+};
+
+class DeviceCore {
+public:
+    // Take the lock themselves; null when the device does not open.
+    static std::shared_ptr<DeviceCore> openPlayback(const std::string& name);
+    static std::shared_ptr<DeviceCore> openSoftwareRenderer();
+
+    DeviceCore(ALCdevice* device, ALCcontext* context, bool softwareRenderer);
+    ~DeviceCore();
+    DeviceCore(const DeviceCore&) = delete;
+    DeviceCore& operator=(const DeviceCore&) = delete;
+
+    // No lock needed for these.
+    ALCcontext* context() const { return context_; }
+    bool isSoftwareRenderer() const { return softwareRenderer_; }
+    uint64_t renderedFrames() const { return renderer_ ? renderer_->renderedFrames() : 0; }
+
+    uint32_t sourceLimit() const { return sourceLimit_; }
+    uint32_t sourcesInUse() const { return sourcesInUse_; }
+    bool reserveSource();
+    void returnSource();
+
+    // The primary format: the rate the device mixes at, where the device lets us choose it.
+    api::Result setOutputFormat(const OutputFormat& format);
+    OutputFormat outputFormat() const { return format_; }
+    uint32_t mixingRate() const;
+    void setMasterGain(float gain);
+
+    // HRTF is on while at least one buffer asks for it.
+    void addHrtfUser();
+    void removeHrtfUser();
+    bool hrtfActive() const;
+
+    bool hasSpatializeControl() const { return spatializeControl_; }
+
+    // 3D sources feed the reverb once there is one.
+    void add3DSource(ALuint source);
+    void remove3DSource(ALuint source);
+    bool reverbSupported() const { return reverbSupported_; }
+    const EaxListenerState& eax() const { return eax_; }
+    // Stores the state and loads it into the reverb; kErrGeneric when OpenAL refused.
+    api::Result applyEax(const EaxListenerState& state);
+
+private:
+    void readLimits();
+    bool reset(const OutputFormat& format, bool hrtf);
+    std::vector<ALCint> attributes(const OutputFormat& format, bool hrtf) const;
+
+    ALCdevice* device_;
+    ALCcontext* context_;
+    bool softwareRenderer_;
+    OutputFormat format_;
+    uint32_t sourceLimit_ = 0;
+    uint32_t sourcesInUse_ = 0;
+    int hrtfUsers_ = 0;
+    bool spatializeControl_ = false;
+    bool reverbSupported_ = false;
+    std::vector<ALuint> sources3D_;
+    EaxListenerState eax_;
+    ReverbSlot reverb_;
+    std::unique_ptr<LoopbackRenderer> renderer_;
+};
+
+}  // namespace loadprobe::sound::openal

@@ -1,0 +1,39 @@
+#pragma once
+
+// An open output device over OpenAL Soft: a playback device or the software renderer.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "sound/api/SoundApi.h"
+
+namespace loadprobe::sound::openal {
+
+class DeviceCore;
+
+class OpenAlDevice final : public api::SoundDevice {
+public:
+    explicit OpenAlDevice(std::shared_ptr<DeviceCore> core);
+    ~OpenAlDevice() override;
+
+    api::Result GetCaps(DeviceCaps& caps) override;
+    api::Result SetCooperativeLevel(WindowHandle window, uint32_t level) override;
+    api::Result CreateSoundBuffer(const api::BufferDesc& desc,
+                                  std::unique_ptr<api::SoundBuffer>& out) override;
+
+    // What the device is doing, for diagnostics and tests.
+    bool isSoftwareRenderer() const;
+    uint64_t renderedFrames() const;
+    uint32_t mixingRate() const;
+    bool hrtfActive() const;
+
+private:
+    std::shared_ptr<DeviceCore> core_;
+};
+
+// kErrNoDriver when the device does not open.
+api::Result openPlaybackDevice(const std::string& name, std::unique_ptr<api::SoundDevice>& out);
+api::Result openSoftwareRenderer(std::unique_ptr<api::SoundDevice>& out);
+
+}  // namespace loadprobe::sound::openal

@@ -1,0 +1,92 @@
+#include "sound/openal/OpenAlSystem.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "sound/openal/AlCommon.h"
+#include "sound/openal/DeviceGuid.h"
+#include "sound/openal/OpenAlDevice.h"
+
+namespace loadprobe::sound::openal {
+
+namespace {
+
+constexpr const char* kModule = "openal";
+constexpr const char* kSoftwareRendererName = "Software renderer (no output)";
+
+// A list of names as OpenAL gives them: each ends in a null byte, the list in a second one.
+std::vector<std::string> splitNames(const ALCchar* list) {
+    std::vector<std::string> names;
+    for (const ALCchar* p = list; p != nullptr && *p != '\0'; p += names.back().size() + 1)
+        names.emplace_back(p);
+    return names;
+}
+
+struct PlaybackDevices {
+    std::vector<std::string> names;  // the default first
+};
+
+PlaybackDevices listPlaybackDevices() {
+    AlLock lock(nullptr);
+    const bool all = alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE;
+    PlaybackDevices devices;
+    devices.names =
+        splitNames(alcGetString(nullptr, all ? ALC_ALL_DEVICES_SPECIFIER : ALC_DEVICE_SPECIFIER));
+    const ALCchar* preferred = alcGetString(
+        nullptr, all ? ALC_DEFAULT_ALL_DEVICES_SPECIFIER : ALC_DEFAULT_DEVICE_SPECIFIER);
+    if (preferred != nullptr) {
+        for (size_t i = 1; i < devices.names.size(); ++i) {
+            if (devices.names[i] == preferred) {
+                std::rotate(devices.names.begin(), devices.names.begin() + static_cast<long>(i),
+                            devices.names.begin() + static_cast<long>(i) + 1);
+                break;
+            }
+        }
+    }
+    return devices;
+}
+
+class OpenAlSystem final : public api::SoundSystem {
+public:
+    api::Result Enumerate(const EnumerateCallback& callback) override;
+    api::Result Create(const Guid* guid, std::unique_ptr<api::SoundDevice>& out) override;
+};
+
+api::Result OpenAlSystem::Enumerate(const EnumerateCallback& callback) {
+    const PlaybackDevices devices = listPlaybackDevices();
+    const std::string defaultName =
+        devices.names.empty() ? kSoftwareRendererName : devices.names.front();
+    if (!callback(nullptr, defaultName.c_str(), kModule)) return api::kOk;
+    for (const std::string& name : devices.names) {
+        const Guid guid = guidForPlaybackDevice(name);
+        if (!callback(&guid, name.c_str(), kModule)) return api::kOk;
+    }
+    const Guid renderer = softwareRendererGuid();
+    callback(&renderer, kSoftwareRendererName, kModule);
+    return api::kOk;
+}
+
+// The default entry opens the system's default device, and the software renderer where that
+// does not open: the default is wherever sound can be mixed on this machine.
+api::Result OpenAlSystem::Create(const Guid* guid, std::unique_ptr<api::SoundDevice>& out) {
+    if (guid == nullptr || *guid == api::kNullGuid) {
+        const PlaybackDevices devices = listPlaybackDevices();
+        if (!devices.names.empty() && openPlaybackDevice(devices.names.front(), out) == api::kOk)
+            return api::kOk;
+        return openSoftwareRenderer(out);
+    }
+    if (*guid == softwareRendererGuid()) return openSoftwareRenderer(out);
+    for (const std::string& name : listPlaybackDevices().names) {
+        if (guidForPlaybackDevice(name) == *guid) return openPlaybackDevice(name, out);
+    }
+    return api::kErrNoDriver;
+}
+
+}  // namespace
+
+std::unique_ptr<api::SoundSystem> makeOpenAlSoundSystem() {
+    return std::make_unique<OpenAlSystem>();
+}
+
+}  // namespace loadprobe::sound::openal
