@@ -46,6 +46,7 @@ bool WaveFileReader::Open(const std::string& path) {
 
 bool WaveFileReader::Open(std::unique_ptr<ByteSource> source) {
     Close();
+    if (!source) return fail(text::kCannotReadFile);
     file_.emplace(std::move(source));
     const auto riff = file_->descend();
     if (!riff) return fail(text::kCannotReadFile);
