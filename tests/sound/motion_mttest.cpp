@@ -71,8 +71,10 @@ TEST_F(MotionTest, TheThreeDModesMoveListenerAndAllSourcesToOnePoint) {
 
     const Position p{scaled(r[4]) * 2 - 1, scaled(r[5]) * 2 - 1, scaled(r[6]) * 2 - 1};
     EXPECT_EQ(system.count("SetPosition") - positions, 5);
-    for (const auto& buffer : system.buffers())
-        if (buffer->position) EXPECT_EQ(*buffer->position, p) << buffer->id;
+    for (const auto& buffer : system.buffers()) {
+        if (!buffer->position) continue;
+        EXPECT_EQ(*buffer->position, p) << buffer->id;
+    }
 }
 
 TEST_F(MotionTest, NothingMovesIn2DOrWhenTheSourcesAreNotPlaying) {
