@@ -11,7 +11,12 @@
 namespace loadprobe::engine {
 
 inline constexpr uint32_t kCalibrationIterations = 5000000;
-inline constexpr uint32_t kCalibrationMaxMs = 1000;
+// The calibration holds every processor at real-time priority. Linux lets real-time threads
+// run for at most 950 ms of every second (sched_rt_runtime_us) and then stops them for the
+// rest of it; a calibration that ran into that pause would count less than the processor can
+// and make every later interval read as idle. 900 ms stays clear of it with room for the
+// loop's overshoot.
+inline constexpr uint32_t kCalibrationMaxMs = 900;
 
 // The load for n idle iterations over dtMs, against calibrationCount iterations in
 // calibrationMs on each of `processors` processors.

@@ -14,8 +14,10 @@ class IdleCounter {
 public:
     virtual ~IdleCounter() = default;
 
-    // Runs the loop body on the calling thread until maxIterations are done or maxMs have
-    // passed, whichever comes first; returns the iterations done.
+    // Runs the loop body on every allowed processor at once (one pinned thread each at
+    // time-critical priority; on the calling thread when only one processor is allowed) until
+    // one of them has done maxIterations or maxMs have passed, whichever comes first; returns
+    // the iterations done per processor.
     virtual uint32_t calibrate(uint32_t maxIterations, uint32_t maxMs) = 0;
     // Starts the counter threads, one per allowed processor; false when none could start.
     virtual bool startCounting() = 0;
