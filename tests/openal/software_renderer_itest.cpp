@@ -75,6 +75,37 @@ TEST_F(RendererTest, TheRenderThreadMixesWhileTimePasses) {
     EXPECT_GT(renderer_->renderedFrames(), start);
 }
 
+// Polls until the condition holds; the bound only keeps a broken renderer from hanging.
+template <typename Condition>
+bool eventually(Condition condition) {
+    const auto giveUp = std::chrono::steady_clock::now() + 5s;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > giveUp) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+// OpenAL dithers its 16-bit output: silence is a sample or two of noise.
+constexpr uint32_t kSilence = 16;
+
+TEST_F(RendererTest, PlayingSourcesAreInTheMixAndStoppedOnesAreNot) {
+    for (const SourceKind& kind : {kFlat, kDeferred3D, kSoftware3D}) {
+        auto buffer = source(kind, 22050, 44100);
+        ASSERT_EQ(fill(*buffer, toneBytes(44100, 22050)), api::kOk);
+        if (kind.flags & api::kCtrl3D) {
+            std::unique_ptr<api::Buffer3D> b3;
+            ASSERT_EQ(buffer->QueryBuffer3D(b3), api::kOk);
+            ASSERT_EQ(b3->SetPosition(0.0f, 0.0f, 0.5f, 0), api::kOk);
+        }
+        EXPECT_TRUE(eventually([&] { return renderer_->outputPeak() < kSilence; })) << kind.name;
+        ASSERT_EQ(buffer->Play(0, 0, api::kPlayLooping), api::kOk);
+        EXPECT_TRUE(eventually([&] { return renderer_->outputPeak() > 500; })) << kind.name;
+        ASSERT_EQ(buffer->Stop(), api::kOk);
+        EXPECT_TRUE(eventually([&] { return renderer_->outputPeak() < kSilence; })) << kind.name;
+    }
+}
+
 TEST_F(RendererTest, SixteenEaxSourcesPlayMoveAndStop) {
     auto p = primary(api::kPrimaryBuffer | api::kCtrl3D, 44100);
     std::unique_ptr<api::Listener3D> listener;

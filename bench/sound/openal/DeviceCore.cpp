@@ -70,8 +70,8 @@ DeviceCore::DeviceCore(ALCdevice* device, ALCcontext* context, bool softwareRend
     reverbSupported_ = ReverbSlot::supported(device_);
     readLimits();
     if (softwareRenderer_)
-        renderer_ =
-            std::make_unique<LoopbackRenderer>(device_, format_.rate, frameBytesOf(format_));
+        renderer_ = std::make_unique<LoopbackRenderer>(device_, format_.rate, frameBytesOf(format_),
+                                                       format_.bits);
 }
 
 DeviceCore::~DeviceCore() {
@@ -125,7 +125,7 @@ bool DeviceCore::reset(const OutputFormat& format, bool hrtf) {
     const std::vector<ALCint> a = attributes(format, hrtf);
     bool ok = false;
     if (renderer_) {
-        renderer_->reconfigure(format.rate, frameBytesOf(format),
+        renderer_->reconfigure(format.rate, frameBytesOf(format), format.bits,
                                [&] { ok = alcResetDeviceSOFT(device_, a.data()) == ALC_TRUE; });
     } else {
         ok = alcResetDeviceSOFT(device_, a.data()) == ALC_TRUE;

@@ -40,6 +40,7 @@ public:
     ALCcontext* context() const { return context_; }
     bool isSoftwareRenderer() const { return softwareRenderer_; }
     uint64_t renderedFrames() const { return renderer_ ? renderer_->renderedFrames() : 0; }
+    uint32_t outputPeak() const { return renderer_ ? renderer_->lastPeak() : 0; }
 
     uint32_t sourceLimit() const { return sourceLimit_; }
     uint32_t sourcesInUse() const { return sourcesInUse_; }

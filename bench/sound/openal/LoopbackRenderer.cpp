@@ -1,5 +1,10 @@
 #include "sound/openal/LoopbackRenderer.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
 namespace loadprobe::sound::openal {
 
 namespace {
@@ -10,8 +15,9 @@ constexpr int kMaxLagPeriods = 4;
 
 }  // namespace
 
-LoopbackRenderer::LoopbackRenderer(ALCdevice* device, uint32_t rate, uint32_t frameBytes)
-    : device_(device), rate_(rate), output_(size_t{kPeriodFrames} * frameBytes) {
+LoopbackRenderer::LoopbackRenderer(ALCdevice* device, uint32_t rate, uint32_t frameBytes,
+                                   uint32_t bits)
+    : device_(device), rate_(rate), bits_(bits), output_(size_t{kPeriodFrames} * frameBytes) {
     thread_ = std::thread([this] { loop(); });
 }
 
@@ -24,11 +30,12 @@ LoopbackRenderer::~LoopbackRenderer() {
     thread_.join();
 }
 
-void LoopbackRenderer::reconfigure(uint32_t rate, uint32_t frameBytes,
+void LoopbackRenderer::reconfigure(uint32_t rate, uint32_t frameBytes, uint32_t bits,
                                    const std::function<void()>& change) {
     std::lock_guard lock(mutex_);
     change();
     rate_ = rate;
+    bits_ = bits;
     output_.assign(size_t{kPeriodFrames} * frameBytes, std::byte{});
 }
 
@@ -37,12 +44,28 @@ LoopbackRenderer::Clock::duration LoopbackRenderer::period() const {
         static_cast<double>(kPeriodFrames) / static_cast<double>(rate_)));
 }
 
+uint32_t LoopbackRenderer::peak() const {
+    uint32_t loudest = 0;
+    if (bits_ == 8) {
+        for (const std::byte b : output_)
+            loudest = std::max<uint32_t>(loudest, std::abs(std::to_integer<int>(b) - 128) << 8);
+        return loudest;
+    }
+    for (size_t i = 0; i + 1 < output_.size(); i += 2) {
+        int16_t sample = 0;
+        std::memcpy(&sample, &output_[i], sizeof sample);
+        loudest = std::max<uint32_t>(loudest, static_cast<uint32_t>(std::abs(int{sample})));
+    }
+    return loudest;
+}
+
 void LoopbackRenderer::loop() {
     std::unique_lock lock(mutex_);
     Clock::time_point due = Clock::now();
     while (!stopRequested_) {
         alcRenderSamplesSOFT(device_, output_.data(), static_cast<ALCsizei>(kPeriodFrames));
         renderedFrames_.fetch_add(kPeriodFrames, std::memory_order_relaxed);
+        lastPeak_.store(peak(), std::memory_order_relaxed);
         due += period();
         const Clock::time_point now = Clock::now();
         if (now - due > kMaxLagPeriods * period()) due = now;

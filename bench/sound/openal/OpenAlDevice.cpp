@@ -79,6 +79,10 @@ uint64_t OpenAlDevice::renderedFrames() const {
     return core_->renderedFrames();
 }
 
+uint32_t OpenAlDevice::outputPeak() const {
+    return core_->outputPeak();
+}
+
 uint32_t OpenAlDevice::mixingRate() const {
     AlLock lock(core_->context());
     return core_->mixingRate();

@@ -25,6 +25,8 @@ public:
     // What the device is doing, for diagnostics and tests.
     bool isSoftwareRenderer() const;
     uint64_t renderedFrames() const;
+    // The software renderer's loudest sample of its last period (16-bit scale); 0 elsewhere.
+    uint32_t outputPeak() const;
     uint32_t mixingRate() const;
     bool hrtfActive() const;
 

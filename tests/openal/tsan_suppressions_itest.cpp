@@ -1,0 +1,13 @@
+// Reports ThreadSanitizer would raise inside the system's sound libraries, which are not built
+// for it, and which are no races of ours:
+// - OpenAL Soft takes its own locks in opposite orders in a device reset and in an effect slot
+//   change. Every OpenAL call of the backend runs under one lock, so the two never overlap.
+// - The PulseAudio client that OpenAL Soft tries at start-up hands memory between its threads
+//   through synchronisation the sanitizer cannot see.
+// (This file holds no tests; the test binary's name pattern brings it into the right one.)
+
+extern "C" const char* __tsan_default_suppressions() {
+    return "deadlock:libopenal.so\n"
+           "called_from_lib:libpulsecommon*\n"
+           "called_from_lib:libpulse.so*\n";
+}
