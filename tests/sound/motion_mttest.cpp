@@ -143,6 +143,20 @@ TEST_F(MotionTest, TheThreadMovesOnlyWhileMotionIsEnabledAndCountsSuspends) {
     EXPECT_NE(startedOn.load(), std::this_thread::get_id());
 }
 
+TEST_F(MotionTest, ByDefaultTheThreadFollowsTheProgramWideFlag) {
+    prepared(2);
+    ASSERT_EQ(device->CreateSources(2, 44100, 2, false), 1);
+    ASSERT_EQ(device->PlayAll(), 1);
+    MotionThread motion(*device, {}, std::chrono::milliseconds(1));
+    motion.suspend();
+    EXPECT_EQ(system.count("ListenerSetPosition"), 0);
+    motionEnabled = true;
+    motion.resume();
+    EXPECT_TRUE(eventually([this] { return system.count("ListenerSetPosition") > 0; }));
+    motionEnabled = false;
+    motion.stop();
+}
+
 // Creating, playing, stopping and releasing sources while the motion thread runs at a short
 // period: a step must never touch a listener or source that is being released.
 TEST_F(MotionTest, StressReleasesWhileTheMotionThreadRuns) {
