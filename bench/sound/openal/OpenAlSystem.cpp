@@ -23,28 +23,18 @@ std::vector<std::string> splitNames(const ALCchar* list) {
     return names;
 }
 
-struct PlaybackDevices {
-    std::vector<std::string> names;  // the default first
-};
-
-PlaybackDevices listPlaybackDevices() {
+// The playback devices' names, the system's default first.
+std::vector<std::string> playbackDeviceNames() {
     AlLock lock(nullptr);
     const bool all = alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE;
-    PlaybackDevices devices;
-    devices.names =
+    std::vector<std::string> names =
         splitNames(alcGetString(nullptr, all ? ALC_ALL_DEVICES_SPECIFIER : ALC_DEVICE_SPECIFIER));
     const ALCchar* preferred = alcGetString(
         nullptr, all ? ALC_DEFAULT_ALL_DEVICES_SPECIFIER : ALC_DEFAULT_DEVICE_SPECIFIER);
-    if (preferred != nullptr) {
-        for (size_t i = 1; i < devices.names.size(); ++i) {
-            if (devices.names[i] == preferred) {
-                std::rotate(devices.names.begin(), devices.names.begin() + static_cast<long>(i),
-                            devices.names.begin() + static_cast<long>(i) + 1);
-                break;
-            }
-        }
-    }
-    return devices;
+    if (preferred == nullptr) return names;
+    const auto found = std::find(names.begin(), names.end(), std::string(preferred));
+    if (found != names.end()) std::rotate(names.begin(), found, found + 1);
+    return names;
 }
 
 class OpenAlSystem final : public api::SoundSystem {
@@ -54,11 +44,10 @@ public:
 };
 
 api::Result OpenAlSystem::Enumerate(const EnumerateCallback& callback) {
-    const PlaybackDevices devices = listPlaybackDevices();
-    const std::string defaultName =
-        devices.names.empty() ? kSoftwareRendererName : devices.names.front();
+    const std::vector<std::string> names = playbackDeviceNames();
+    const std::string defaultName = names.empty() ? kSoftwareRendererName : names.front();
     if (!callback(nullptr, defaultName.c_str(), kModule)) return api::kOk;
-    for (const std::string& name : devices.names) {
+    for (const std::string& name : names) {
         const Guid guid = guidForPlaybackDevice(name);
         if (!callback(&guid, name.c_str(), kModule)) return api::kOk;
     }
@@ -71,13 +60,12 @@ api::Result OpenAlSystem::Enumerate(const EnumerateCallback& callback) {
 // does not open: the default is wherever sound can be mixed on this machine.
 api::Result OpenAlSystem::Create(const Guid* guid, std::unique_ptr<api::SoundDevice>& out) {
     if (guid == nullptr || *guid == api::kNullGuid) {
-        const PlaybackDevices devices = listPlaybackDevices();
-        if (!devices.names.empty() && openPlaybackDevice(devices.names.front(), out) == api::kOk)
-            return api::kOk;
+        const std::vector<std::string> names = playbackDeviceNames();
+        if (!names.empty() && openPlaybackDevice(names.front(), out) == api::kOk) return api::kOk;
         return openSoftwareRenderer(out);
     }
     if (*guid == softwareRendererGuid()) return openSoftwareRenderer(out);
-    for (const std::string& name : listPlaybackDevices().names) {
+    for (const std::string& name : playbackDeviceNames()) {
         if (guidForPlaybackDevice(name) == *guid) return openPlaybackDevice(name, out);
     }
     return api::kErrNoDriver;
