@@ -133,6 +133,40 @@ TEST(EaxProperties, TheWholeRecordKeepsItsOwnFields) {
     EXPECT_EQ(s.reverb.iDecayHFLimit, AL_TRUE);
 }
 
+// The EAX 3 record carries two 3-float pans; the fields after them must still line up.
+TEST(EaxProperties, TheEax3RecordLinesUpAroundItsPans) {
+    std::vector<uint8_t> record;
+    const auto put = [&](auto v) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(&v);
+        record.insert(record.end(), bytes, bytes + sizeof v);
+    };
+    put(uint32_t{5});                                                     // environment
+    put(7.5f);                                                            // size
+    put(0.9f);                                                            // diffusion
+    put(int32_t{-1200}), put(int32_t{-300}), put(int32_t{-50});           // room, HF, LF
+    put(2.5f), put(0.8f), put(1.1f);                                      // decay and ratios
+    put(int32_t{-400}), put(0.01f);                                       // reflections, delay
+    put(0.1f), put(0.2f), put(0.3f);                                      // reflections pan
+    put(int32_t{300}), put(0.02f);                                        // reverb, delay
+    put(-0.1f), put(-0.2f), put(-0.3f);                                   // reverb pan
+    put(0.2f), put(0.4f), put(1.5f), put(0.6f);                           // echo, modulation
+    put(-3.0f), put(4000.0f), put(300.0f), put(0.25f), put(uint32_t{0});  // air .. flags
+    ASSERT_EQ(record.size(), 112u);
+    EaxListenerState s;
+    ASSERT_EQ(applyEaxProperty(s, api::kEax3Listener, 1, record.data(), 112), api::kOk);
+    EXPECT_EQ(s.environment, 5u);
+    EXPECT_FLOAT_EQ(s.reverb.flReflectionsPan[2], 0.3f);
+    EXPECT_FLOAT_EQ(s.reverb.flLateReverbDelay, 0.02f);
+    EXPECT_FLOAT_EQ(s.reverb.flLateReverbPan[0], -0.1f);
+    EXPECT_FLOAT_EQ(s.reverb.flEchoTime, 0.2f);
+    EXPECT_FLOAT_EQ(s.reverb.flModulationDepth, 0.6f);
+    EXPECT_FLOAT_EQ(s.reverb.flLFReference, 300.0f);
+    EXPECT_FLOAT_EQ(s.reverb.flRoomRolloffFactor, 0.25f);
+    EXPECT_EQ(s.reverb.iDecayHFLimit, AL_FALSE);
+    EXPECT_EQ(applyEaxProperty(s, api::kEax3Listener, 1, record.data(), 108),
+              api::kErrInvalidParam);
+}
+
 TEST(EaxProperties, KnowsTheIdsOfEachSet) {
     for (uint32_t id = 0; id < 32; ++id) {
         EXPECT_EQ(eaxPropertyKnown(api::kEax2Listener, id), id <= 15) << id;

@@ -263,13 +263,15 @@ Result applyOne(EaxListenerState& s, const Property& p, const uint8_t* data, boo
 // and the record's own fields then refine it.
 Result applyRecord(EaxListenerState& s, const PropertyTable& table, const uint8_t* data,
                    uint32_t dataBytes) {
+    uint32_t recordBytes = 0;
+    for (const uint32_t id : table.record) recordBytes += bytesOf(table.properties[id]);
+    if (dataBytes < recordBytes) return kErrInvalidParam;
     std::vector<const uint8_t*> fieldData;
     uint32_t offset = 0;
     for (const uint32_t id : table.record) {
         fieldData.push_back(data + offset);
         offset += bytesOf(table.properties[id]);
     }
-    if (dataBytes < offset) return kErrInvalidParam;
     for (int pass = 0; pass < 2; ++pass) {
         for (size_t i = 0; i < table.record.size(); ++i) {
             const Property& p = table.properties[table.record[i]];
