@@ -8,7 +8,7 @@ packages=(
   libtinyxml-dev libpugixml-dev libopenal-dev
   qt6-base-dev qt6-charts-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -25,3 +25,6 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 build_and_test build "" 
 build_and_test build-asan address
 build_and_test build-tsan thread -L threads
+
+# The parsers of user files also get a short, bounded fuzzing run.
+FUZZ_SECONDS=${FUZZ_SECONDS:-20} scripts/fuzz.sh
