@@ -22,9 +22,8 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
-build_and_test build "" 
+build_and_test build ""
 build_and_test build-asan address
-build_and_test build-tsan thread -L threads
-
 # The parsers of user files also get a short, bounded fuzzing run.
 FUZZ_SECONDS=${FUZZ_SECONDS:-20} scripts/fuzz.sh
+build_and_test build-tsan thread -L threads
