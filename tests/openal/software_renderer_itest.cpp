@@ -218,6 +218,25 @@ TEST_F(RendererTest, HrtfIsOnWhileASoftwareHrtfBufferLives) {
     EXPECT_EQ(renderer_->mixingRate(), 44100u) << "switching HRTF keeps the primary rate";
 }
 
+// HRTF data exists for 44100 and 48000 Hz; at other rates the renderer mixes at the nearest
+// of them while HRTF is on, and goes back to the primary's rate afterwards.
+TEST_F(RendererTest, HrtfMixesAtTheNearestRateWithHrtfData) {
+    struct Case {
+        uint32_t primaryRate;
+        uint32_t hrtfRate;
+    };
+    auto p = primary(api::kPrimaryBuffer | api::kCtrl3D, 44100);
+    for (const Case c : {Case{22050, 44100}, Case{47000, 48000}, Case{96000, 48000}}) {
+        ASSERT_EQ(p->SetFormat(pcmFormat(c.primaryRate, 16, 2)), api::kOk);
+        auto hrtf = source(kSoftware3D);
+        EXPECT_TRUE(renderer_->hrtfActive()) << c.primaryRate;
+        EXPECT_EQ(renderer_->mixingRate(), c.hrtfRate) << c.primaryRate;
+        hrtf.reset();
+        EXPECT_FALSE(renderer_->hrtfActive()) << c.primaryRate;
+        EXPECT_EQ(renderer_->mixingRate(), c.primaryRate);
+    }
+}
+
 TEST_F(RendererTest, FlatBuffersHaveNo3DInterfaces) {
     auto flat = source(kFlat);
     std::unique_ptr<api::Buffer3D> buffer3D;

@@ -10,6 +10,8 @@ namespace {
 // sound card runs at the nearest rate it has.
 constexpr uint32_t kMinRenderRate = 8000;
 constexpr uint32_t kMaxRenderRate = 192000;
+// The rates of the HRTF data sets that come with OpenAL Soft.
+constexpr uint32_t kHrtfRates[] = {44100, 48000};
 
 ALCenum channelsOf(const OutputFormat& f) {
     return f.channels == 1 ? ALC_MONO_SOFT : ALC_STEREO_SOFT;
@@ -120,8 +122,7 @@ std::vector<ALCint> DeviceCore::attributes(const OutputFormat& format, bool hrtf
     return a;
 }
 
-bool DeviceCore::reset(const OutputFormat& format, bool hrtf) {
-    if (alcIsExtensionPresent(device_, "ALC_SOFT_HRTF") != ALC_TRUE) return false;
+bool DeviceCore::resetOnce(const OutputFormat& format, bool hrtf) {
     const std::vector<ALCint> a = attributes(format, hrtf);
     bool ok = false;
     if (renderer_) {
@@ -132,6 +133,24 @@ bool DeviceCore::reset(const OutputFormat& format, bool hrtf) {
     }
     readLimits();
     return ok;
+}
+
+// OpenAL Soft has HRTF data for a few rates only. Where the asked rate has none, the device
+// mixes at the nearest rate that has, as a sound card runs at a rate of its own: a buffer
+// that asked for HRTF is then really mixed through it.
+bool DeviceCore::reset(const OutputFormat& format, bool hrtf) {
+    if (alcIsExtensionPresent(device_, "ALC_SOFT_HRTF") != ALC_TRUE) return false;
+    if (!resetOnce(format, hrtf)) return false;
+    if (!hrtf || hrtfActive()) return true;
+    std::vector<uint32_t> rates(std::begin(kHrtfRates), std::end(kHrtfRates));
+    std::ranges::sort(
+        rates, {}, [&](uint32_t r) { return r > format.rate ? r - format.rate : format.rate - r; });
+    for (const uint32_t rate : rates) {
+        OutputFormat other = format;
+        other.rate = rate;
+        if (resetOnce(other, true) && hrtfActive()) return true;
+    }
+    return resetOnce(format, true);
 }
 
 api::Result DeviceCore::setOutputFormat(const OutputFormat& requested) {
@@ -150,7 +169,6 @@ api::Result DeviceCore::setOutputFormat(const OutputFormat& requested) {
         return api::kErrGeneric;
     }
     format_ = format;
-    format_.rate = mixingRate();
     return api::kOk;
 }
 

@@ -50,6 +50,7 @@ public:
     // The primary format: the rate the device mixes at, where the device lets us choose it.
     api::Result setOutputFormat(const OutputFormat& format);
     OutputFormat outputFormat() const { return format_; }
+    // The rate the device really mixes at: the device's choice, or an HRTF rate (see reset).
     uint32_t mixingRate() const;
     void setMasterGain(float gain);
 
@@ -71,6 +72,7 @@ public:
 private:
     void readLimits();
     bool reset(const OutputFormat& format, bool hrtf);
+    bool resetOnce(const OutputFormat& format, bool hrtf);
     std::vector<ALCint> attributes(const OutputFormat& format, bool hrtf) const;
 
     ALCdevice* device_;
