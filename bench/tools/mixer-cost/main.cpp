@@ -1,14 +1,17 @@
 // mixer-cost: what the software renderer costs the processor, per source configuration.
 //
-//   mixer-cost [--seconds N]
+//   mixer-cost [--seconds N] [--repeats R]
 //
 // For 16 and 128 sources in each configuration the benchmark measures (flat 2D; 3D in
 // software through HRTF; 3D deferred to the device's panning; 3D deferred with the EAX
 // environment 25), the sources play in a loop for N seconds while the listener and the
 // sources move every 50 ms, as the benchmark's motion does. The figure is the process CPU
 // time per second of playback, all threads together; a row with no sources gives the
-// renderer's own cost, which the last column takes away.
+// renderer's own cost, which the other rows have taken away. Each row is measured R times
+// (default 3) and shows the median, with the spread of the runs to show how noisy the
+// machine was.
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -202,17 +205,42 @@ double measure(api::SoundSystem& system, const Configuration& c, int count, doub
     return cpu / wall;
 }
 
+struct Figure {
+    double median = 0;
+    double spread = 0;
+};
+
+Figure repeated(api::SoundSystem& system, const Configuration& c, int count, double seconds,
+                int repeats) {
+    std::vector<double> runs;
+    for (int i = 0; i < repeats; ++i) runs.push_back(measure(system, c, count, seconds));
+    std::ranges::sort(runs);
+    return {runs[runs.size() / 2], runs.back() - runs.front()};
+}
+
+void printRow(const char* name, int count, Figure f, const Figure* baseline) {
+    std::printf("%-28s %8d %13.1f %9.1f", name, count, 1000 * f.median, 1000 * f.spread);
+    if (baseline != nullptr)
+        std::printf(" %16.1f\n", 1000 * (f.median - baseline->median));
+    else
+        std::printf(" %16s\n", "-");
+    std::fflush(stdout);
+}
+
 void usage() {
     std::printf(
-        "usage: mixer-cost [--seconds N]\n"
+        "usage: mixer-cost [--seconds N] [--repeats R]\n"
         "  Plays 16 and 128 sources on the software renderer in each source configuration\n"
-        "  for N seconds (default 5) and prints the process CPU time per second of playback.\n");
+        "  for N seconds (default 5), R times (default 3), and prints the median process CPU\n"
+        "  time per second of playback, the spread of the runs, and the median less that of\n"
+        "  a run without sources.\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     double seconds = 5.0;
+    int repeats = 3;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -223,6 +251,10 @@ int main(int argc, char** argv) {
             seconds = std::atof(argv[++i]);
             if (seconds > 0) continue;
         }
+        if (arg == "--repeats" && i + 1 < argc) {
+            repeats = std::atoi(argv[++i]);
+            if (repeats > 0) continue;
+        }
         usage();
         return 2;
     }
@@ -230,20 +262,15 @@ int main(int argc, char** argv) {
     auto system = loadprobe::sound::openal::makeOpenAlSoundSystem();
     std::printf(
         "Software renderer, %u Hz stereo 16-bit output; sources 16-bit mono %u Hz;\n"
-        "%.1f s of playback per row, motion every 50 ms.\n\n",
-        kOutputRate, kSourceRate, seconds);
-    std::printf("%-28s %8s %14s %16s\n", "configuration", "sources", "CPU ms per s",
+        "%.1f s of playback per run, %d runs per row, motion every 50 ms.\n\n",
+        kOutputRate, kSourceRate, seconds, repeats);
+    std::printf("%-28s %8s %13s %9s %16s\n", "configuration", "sources", "CPU ms per s", "spread",
                 "minus baseline");
-    const double baseline = measure(*system, kBaseline, 0, seconds);
-    std::printf("%-28s %8d %14.1f %16s\n", kBaseline.name, 0, 1000 * baseline, "-");
-    std::fflush(stdout);
+    const Figure baseline = repeated(*system, kBaseline, 0, seconds, repeats);
+    printRow(kBaseline.name, 0, baseline, nullptr);
     for (const int count : {16, 128}) {
-        for (const Configuration& c : kConfigurations) {
-            const double cost = measure(*system, c, count, seconds);
-            std::printf("%-28s %8d %14.1f %16.1f\n", c.name, count, 1000 * cost,
-                        1000 * (cost - baseline));
-            std::fflush(stdout);
-        }
+        for (const Configuration& c : kConfigurations)
+            printRow(c.name, count, repeated(*system, c, count, seconds, repeats), &baseline);
     }
     return 0;
 }
