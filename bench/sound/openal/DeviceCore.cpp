@@ -23,6 +23,24 @@ uint32_t frameBytesOf(const OutputFormat& f) {
     return f.channels * (f.bits / 8u);
 }
 
+// A loopback device is told its whole output format; a playback device only the rate.
+std::vector<ALCint> playbackAttributes(const OutputFormat& format, bool hrtf) {
+    return {ALC_FREQUENCY, static_cast<ALCint>(format.rate), ALC_HRTF_SOFT,
+            hrtf ? ALC_TRUE : ALC_FALSE, 0};
+}
+
+std::vector<ALCint> loopbackAttributes(const OutputFormat& format, bool hrtf) {
+    return {ALC_FORMAT_CHANNELS_SOFT,
+            channelsOf(format),
+            ALC_FORMAT_TYPE_SOFT,
+            sampleTypeOf(format),
+            ALC_FREQUENCY,
+            static_cast<ALCint>(format.rate),
+            ALC_HRTF_SOFT,
+            hrtf ? ALC_TRUE : ALC_FALSE,
+            0};
+}
+
 // Makes the context of a freshly opened device, or closes the device again.
 ALCcontext* createContext(ALCdevice* device, const std::vector<ALCint>& attributes) {
     ALCcontext* context = alcCreateContext(device, attributes.data());
@@ -48,17 +66,7 @@ std::shared_ptr<DeviceCore> DeviceCore::openSoftwareRenderer() {
     AlLock lock(nullptr);
     ALCdevice* device = alcLoopbackOpenDeviceSOFT(nullptr);
     if (device == nullptr) return nullptr;
-    const OutputFormat format;
-    const std::vector<ALCint> attributes{ALC_FORMAT_CHANNELS_SOFT,
-                                         channelsOf(format),
-                                         ALC_FORMAT_TYPE_SOFT,
-                                         sampleTypeOf(format),
-                                         ALC_FREQUENCY,
-                                         static_cast<ALCint>(format.rate),
-                                         ALC_HRTF_SOFT,
-                                         ALC_FALSE,
-                                         0};
-    ALCcontext* context = createContext(device, attributes);
+    ALCcontext* context = createContext(device, loopbackAttributes(OutputFormat{}, false));
     if (context == nullptr) return nullptr;
     return std::make_shared<DeviceCore>(device, context, true);
 }
@@ -111,19 +119,9 @@ void DeviceCore::setMasterGain(float gain) {
     alListenerf(AL_GAIN, gain);
 }
 
-std::vector<ALCint> DeviceCore::attributes(const OutputFormat& format, bool hrtf) const {
-    std::vector<ALCint> a{ALC_FREQUENCY, static_cast<ALCint>(format.rate), ALC_HRTF_SOFT,
-                          hrtf ? ALC_TRUE : ALC_FALSE};
-    if (softwareRenderer_) {
-        a.insert(a.end(), {ALC_FORMAT_CHANNELS_SOFT, channelsOf(format), ALC_FORMAT_TYPE_SOFT,
-                           sampleTypeOf(format)});
-    }
-    a.push_back(0);
-    return a;
-}
-
 bool DeviceCore::resetOnce(const OutputFormat& format, bool hrtf) {
-    const std::vector<ALCint> a = attributes(format, hrtf);
+    const std::vector<ALCint> a =
+        softwareRenderer_ ? loopbackAttributes(format, hrtf) : playbackAttributes(format, hrtf);
     bool ok = false;
     if (renderer_) {
         renderer_->reconfigure(format.rate, frameBytesOf(format), format.bits,

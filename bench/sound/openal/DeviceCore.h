@@ -73,7 +73,6 @@ private:
     void readLimits();
     bool reset(const OutputFormat& format, bool hrtf);
     bool resetOnce(const OutputFormat& format, bool hrtf);
-    std::vector<ALCint> attributes(const OutputFormat& format, bool hrtf) const;
 
     ALCdevice* device_;
     ALCcontext* context_;
