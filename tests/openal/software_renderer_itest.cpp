@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -86,23 +87,33 @@ bool eventually(Condition condition) {
     return true;
 }
 
-// OpenAL dithers its 16-bit output: silence is a sample or two of noise.
-constexpr uint32_t kSilence = 16;
-
+// OpenAL dithers its output: silence is a step or two of noise at the output's resolution.
 TEST_F(RendererTest, PlayingSourcesAreInTheMixAndStoppedOnesAreNot) {
-    for (const SourceKind& kind : {kFlat, kDeferred3D, kSoftware3D}) {
-        auto buffer = source(kind, 22050, 44100);
-        ASSERT_EQ(fill(*buffer, toneBytes(44100, 22050)), api::kOk);
-        if (kind.flags & api::kCtrl3D) {
-            std::unique_ptr<api::Buffer3D> b3;
-            ASSERT_EQ(buffer->QueryBuffer3D(b3), api::kOk);
-            ASSERT_EQ(b3->SetPosition(0.0f, 0.0f, 0.5f, 0), api::kOk);
+    struct Output {
+        api::WaveFormat format;
+        uint32_t silence;  // on the 16-bit scale of the peak
+    };
+    auto p = primary(api::kPrimaryBuffer | api::kCtrl3D, 44100);
+    for (const Output& out :
+         {Output{pcmFormat(44100, 16, 2), 16}, Output{pcmFormat(22050, 8, 1), 768}}) {
+        ASSERT_EQ(p->SetFormat(out.format), api::kOk);
+        const auto quiet = [&] { return renderer_->outputPeak() < out.silence; };
+        for (const SourceKind& kind : {kFlat, kDeferred3D, kSoftware3D}) {
+            const std::string what = std::string(kind.name) + " into " +
+                                     std::to_string(out.format.bitsPerSample) + " bits";
+            auto buffer = source(kind, 22050, 44100);
+            ASSERT_EQ(fill(*buffer, toneBytes(44100, 22050)), api::kOk);
+            if (kind.flags & api::kCtrl3D) {
+                std::unique_ptr<api::Buffer3D> b3;
+                ASSERT_EQ(buffer->QueryBuffer3D(b3), api::kOk);
+                ASSERT_EQ(b3->SetPosition(0.0f, 0.0f, 0.5f, 0), api::kOk);
+            }
+            EXPECT_TRUE(eventually(quiet)) << what;
+            ASSERT_EQ(buffer->Play(0, 0, api::kPlayLooping), api::kOk);
+            EXPECT_TRUE(eventually([&] { return renderer_->outputPeak() > 2000; })) << what;
+            ASSERT_EQ(buffer->Stop(), api::kOk);
+            EXPECT_TRUE(eventually(quiet)) << what;
         }
-        EXPECT_TRUE(eventually([&] { return renderer_->outputPeak() < kSilence; })) << kind.name;
-        ASSERT_EQ(buffer->Play(0, 0, api::kPlayLooping), api::kOk);
-        EXPECT_TRUE(eventually([&] { return renderer_->outputPeak() > 500; })) << kind.name;
-        ASSERT_EQ(buffer->Stop(), api::kOk);
-        EXPECT_TRUE(eventually([&] { return renderer_->outputPeak() < kSilence; })) << kind.name;
     }
 }
 
