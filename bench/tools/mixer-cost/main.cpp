@@ -8,8 +8,8 @@
 // sources move every 50 ms, as the benchmark's motion does. The figure is the process CPU
 // time per second of playback, all threads together; a row with no sources gives the
 // renderer's own cost, which the other rows have taken away. Each row is measured R times
-// (default 3) and shows the median, with the spread of the runs to show how noisy the
-// machine was.
+// (default 3); it shows the median and the lowest run, and the frames mixed per second, which
+// confirm that the renderer kept real-time pace.
 
 #include <algorithm>
 #include <chrono>
@@ -27,12 +27,14 @@
 #include <vector>
 
 #include "sound/api/SoundApi.h"
+#include "sound/openal/OpenAlDevice.h"
 #include "sound/openal/OpenAlSystem.h"
 
 namespace {
 
 namespace api = loadprobe::sound::api;
 using loadprobe::sound::Guid;
+using loadprobe::sound::openal::OpenAlDevice;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
@@ -127,6 +129,11 @@ public:
         }
     }
 
+    uint64_t renderedFrames() const {
+        const auto* renderer = dynamic_cast<const OpenAlDevice*>(device_.get());
+        return renderer != nullptr ? renderer->renderedFrames() : 0;
+    }
+
     void move(std::mt19937& random) {
         std::uniform_real_distribution<float> unit(0.0f, 1.0f);
         if (listener_) {
@@ -186,12 +193,17 @@ private:
     std::vector<Source> sources_;
 };
 
-// CPU seconds per second of playback.
-double measure(api::SoundSystem& system, const Configuration& c, int count, double seconds) {
+struct Run {
+    double cpu = 0;     // CPU seconds per second of playback
+    double frames = 0;  // frames mixed per second of playback
+};
+
+Run measure(api::SoundSystem& system, const Configuration& c, int count, double seconds) {
     Scene scene(system, c, count);
     std::mt19937 random(1);
     std::this_thread::sleep_for(kSettle);
     const double cpuStart = processCpuSeconds();
+    const uint64_t framesStart = scene.renderedFrames();
     const Clock::time_point start = Clock::now();
     const Clock::time_point end =
         start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
@@ -201,29 +213,39 @@ double measure(api::SoundSystem& system, const Configuration& c, int count, doub
     }
     std::this_thread::sleep_until(end);
     const double cpu = processCpuSeconds() - cpuStart;
+    const double frames = static_cast<double>(scene.renderedFrames() - framesStart);
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    return cpu / wall;
+    return {cpu / wall, frames / wall};
 }
 
+// This machine's processor time per unit of work varies between runs (shared hosts), and
+// interference only ever adds to it: the lowest run is the closest to the mixer's own cost.
 struct Figure {
     double median = 0;
-    double spread = 0;
+    double lowest = 0;
+    double frames = 0;
 };
 
 Figure repeated(api::SoundSystem& system, const Configuration& c, int count, double seconds,
                 int repeats) {
-    std::vector<double> runs;
+    std::vector<Run> runs;
     for (int i = 0; i < repeats; ++i) runs.push_back(measure(system, c, count, seconds));
-    std::ranges::sort(runs);
-    return {runs[runs.size() / 2], runs.back() - runs.front()};
+    std::ranges::sort(runs, {}, &Run::cpu);
+    return {runs[runs.size() / 2].cpu, runs.front().cpu, runs[runs.size() / 2].frames};
+}
+
+void printHeader() {
+    std::printf("%-26s %7s %12s %12s %14s %10s\n", "configuration", "sources", "median ms/s",
+                "lowest ms/s", "lowest - base", "frames/s");
 }
 
 void printRow(const char* name, int count, Figure f, const Figure* baseline) {
-    std::printf("%-28s %8d %13.1f %9.1f", name, count, 1000 * f.median, 1000 * f.spread);
+    std::printf("%-26s %7d %12.1f %12.1f", name, count, 1000 * f.median, 1000 * f.lowest);
     if (baseline != nullptr)
-        std::printf(" %16.1f\n", 1000 * (f.median - baseline->median));
+        std::printf(" %14.1f", 1000 * (f.lowest - baseline->lowest));
     else
-        std::printf(" %16s\n", "-");
+        std::printf(" %14s", "-");
+    std::printf(" %10.0f\n", f.frames);
     std::fflush(stdout);
 }
 
@@ -231,9 +253,9 @@ void usage() {
     std::printf(
         "usage: mixer-cost [--seconds N] [--repeats R]\n"
         "  Plays 16 and 128 sources on the software renderer in each source configuration\n"
-        "  for N seconds (default 5), R times (default 3), and prints the median process CPU\n"
-        "  time per second of playback, the spread of the runs, and the median less that of\n"
-        "  a run without sources.\n");
+        "  for N seconds (default 5), R times (default 3), and prints the process CPU time\n"
+        "  per second of playback (median and lowest run), the lowest less that of a run\n"
+        "  without sources, and the frames the renderer mixed per second.\n");
 }
 
 }  // namespace
@@ -264,8 +286,7 @@ int main(int argc, char** argv) {
         "Software renderer, %u Hz stereo 16-bit output; sources 16-bit mono %u Hz;\n"
         "%.1f s of playback per run, %d runs per row, motion every 50 ms.\n\n",
         kOutputRate, kSourceRate, seconds, repeats);
-    std::printf("%-28s %8s %13s %9s %16s\n", "configuration", "sources", "CPU ms per s", "spread",
-                "minus baseline");
+    printHeader();
     const Figure baseline = repeated(*system, kBaseline, 0, seconds, repeats);
     printRow(kBaseline.name, 0, baseline, nullptr);
     for (const int count : {16, 128}) {
