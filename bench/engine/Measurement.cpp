@@ -2,10 +2,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/Format.h"
 #include "engine/Results.h"
 #include "engine/Run.h"
 #include "engine/Texts.h"
+#include "platform/Format.h"
 
 namespace loadprobe::engine {
 
@@ -38,12 +38,23 @@ std::vector<float> prepareStore(uint64_t durationMs) {
     return std::vector<float>(std::min(samplesFor(durationMs), kMaxStoredSamples), 0.0f);
 }
 
+void announce(RunContext& ctx, TestMode mode, uint32_t sources, const std::vector<float>& store) {
+    if (!ctx.progress) return;
+    ctx.progress->samplesTaken = 0;
+    ctx.progress->samplesExpected = store.size();
+    ctx.progress->sources = sources;
+    ctx.progress->mode = static_cast<int32_t>(mode);
+}
+
 size_t warmUpAndSample(RunContext& ctx, CpuLoadMeter& meter, uint64_t durationMs,
                        std::vector<float>& store) {
     PerfTimer timer(ctx.platform);
     ctx.platform.sleep(kWarmUpMs);
     timer.startCountdown(durationMs);
-    return sampleSeries(ctx.platform, meter, timer, store);
+    const size_t count = sampleSeries(ctx.platform, meter, timer, store,
+                                      ctx.progress ? &ctx.progress->samplesTaken : nullptr);
+    if (ctx.progress) ctx.progress->mode = RunProgress::kIdle;
+    return count;
 }
 
 }  // namespace
@@ -65,12 +76,13 @@ uint32_t effectiveSourceCount(int32_t bufferCount, uint32_t buffers3d, int32_t m
 }
 
 size_t sampleSeries(platform::Platform& platform, CpuLoadMeter& meter, PerfTimer& countdown,
-                    std::vector<float>& store) {
+                    std::vector<float>& store, std::atomic<uint32_t>* taken) {
     size_t count = 0;
     float value = 0.0f;
     if (store.empty() || !meter.sample(value)) return 0;
     for (;;) {
         store[count++] = value;
+        if (taken) taken->store(static_cast<uint32_t>(count), std::memory_order_relaxed);
         platform.sleep(kSampleIntervalMs);
         if (!countdown.isRunning() || count == store.size()) break;
         if (!meter.sample(value)) break;
@@ -81,6 +93,7 @@ size_t sampleSeries(platform::Platform& platform, CpuLoadMeter& meter, PerfTimer
 int32_t measureEmpty(RunContext& ctx, CpuLoadMeter& meter, uint64_t durationMs, TiXmlElement& set) {
     appendHeaders(set, TestMode::Empty, deviceName(ctx.device), 0, 0);
     std::vector<float> store = prepareStore(durationMs);
+    announce(ctx, TestMode::Empty, 0, store);
     const size_t count = warmUpAndSample(ctx, meter, durationMs, store);
     appendSamples(set, store, count);
     return 1;
@@ -100,6 +113,7 @@ int32_t measureMode(RunContext& ctx, CpuLoadMeter& meter, uint64_t durationMs, T
     result = ctx.device.CreateSources(sources, sampleRate, mode, useExternalWave);
     if (result != 1) return result;
     ctx.device.PlayAll();
+    announce(ctx, soundModeOf(mode), sources, store);
 
     const size_t count = warmUpAndSample(ctx, meter, durationMs, store);
     ctx.device.StopAll();

@@ -278,7 +278,7 @@ std::string printResultsDocument(const TiXmlDocument& document) {
     return printer.bytes();
 }
 
-void saveResults(platform::Platform& platform, platform::Host& host, std::string_view cpuLine,
+std::string saveResults(platform::Platform& platform, platform::Host& host, std::string_view cpuLine,
                  const BenchSettings& settings, const ResultSets& sets, bool inBatch,
                  bool useExternalWave) {
     using platform::MessageIcon;
@@ -292,16 +292,20 @@ void saveResults(platform::Platform& platform, platform::Host& host, std::string
         if (const int error = platform.removeFile(name);
             error != platform::kNoError && error != ENOENT) {
             host.messageBox(platform.errorText(error), text::kErrorTitle, MessageIcon::Error);
-            return;
+            return {};
         }
         const TiXmlDocument document =
             buildResultsDocument(settings, sets, useExternalWave, cpuLine, time);
-        if (platform.writeFile(name, printResultsDocument(document)) != platform::kNoError)
+        if (platform.writeFile(name, printResultsDocument(document)) != platform::kNoError) {
             host.messageBox(format(text::kCannotSave, name.c_str()), text::kErrorTitle,
                             MessageIcon::Error);
+            return {};
+        }
+        return name;
     } catch (...) {
         host.messageBox(text::kSaveException, text::kExceptionTitle, MessageIcon::Error);
     }
+    return {};
 }
 
 }  // namespace loadprobe::engine

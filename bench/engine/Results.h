@@ -2,11 +2,11 @@
 
 // The result sets of a run and the results file they are saved to.
 
+#include <tinyxml.h>
+
 #include <array>
 #include <string>
 #include <string_view>
-
-#include <tinyxml.h>
 
 #include "engine/BenchSettings.h"
 #include "engine/TestMode.h"
@@ -20,9 +20,7 @@ class ResultSets {
 public:
     ResultSets();
     TiXmlElement& operator[](TestMode mode) { return sets_[static_cast<size_t>(mode)]; }
-    const TiXmlElement& operator[](TestMode mode) const {
-        return sets_[static_cast<size_t>(mode)];
-    }
+    const TiXmlElement& operator[](TestMode mode) const { return sets_[static_cast<size_t>(mode)]; }
 
 private:
     std::array<TiXmlElement, kTestModeCount> sets_;
@@ -42,10 +40,10 @@ TiXmlDocument buildResultsDocument(const BenchSettings& settings, const ResultSe
                                    const platform::LocalTime& time);
 std::string printResultsDocument(const TiXmlDocument& document);
 
-// Writes the run's results file in the working directory; problems go to the user through
-// the host's message boxes and the run goes on.
-void saveResults(platform::Platform& platform, platform::Host& host, std::string_view cpuLine,
-                 const BenchSettings& settings, const ResultSets& sets, bool inBatch,
-                 bool useExternalWave);
+// Writes the run's results file in the working directory and returns its name; problems go
+// to the user through the host's message boxes, the name is empty and the run goes on.
+std::string saveResults(platform::Platform& platform, platform::Host& host,
+                        std::string_view cpuLine, const BenchSettings& settings,
+                        const ResultSets& sets, bool inBatch, bool useExternalWave);
 
 }  // namespace loadprobe::engine

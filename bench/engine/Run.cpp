@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "platform/Format.h"
 #include "engine/Results.h"
 #include "engine/Texts.h"
+#include "platform/Format.h"
 
 namespace loadprobe::engine {
 
@@ -96,7 +96,9 @@ int32_t runBenchmark(RunContext& ctx, BenchSettings settings, bool inBatch, bool
     restorePriority(ctx.platform, ctx.log);
     ctx.log.logLine(text::kRestoreScreen);
     ctx.host.leaveTestScreen();
-    saveResults(ctx.platform, ctx.host, ctx.cpuLine, settings, sets, inBatch, useExternalWave);
+    const std::string file =
+        saveResults(ctx.platform, ctx.host, ctx.cpuLine, settings, sets, inBatch, useExternalWave);
+    if (ctx.onSaved && !file.empty()) ctx.onSaved(settings, sets, file);
     if (!inBatch) closingBeeps(ctx.host);
     return 1;
 }
@@ -106,8 +108,10 @@ int32_t runBatch(RunContext& ctx, BenchSettings settings, bool useExternalWave) 
     settings.test3DSoftware = 0;
     const sound::DeviceInfo* info = ctx.device.devices().find(settings.device);
     const int32_t counts[] = {8, 16, 24, 32, static_cast<int32_t>(info ? info->buffers3d : 0)};
+    int32_t pass = 0;
     for (const int32_t count : counts) {
         settings.bufferCount = count;
+        if (ctx.progress) ctx.progress->batchPass = ++pass;
         ctx.log.logLine(format(text::kBatchPass, static_cast<int>(count)));
         if (runBenchmark(ctx, settings, true, useExternalWave) == 0) return 0;
     }

@@ -3,17 +3,20 @@
 // A benchmark run (idle baseline plus the selected sound modes, then the results file), the
 // two measurements it is made of, and the batch of runs over a series of source counts.
 
+#include <tinyxml.h>
+
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
-
-#include <tinyxml.h>
 
 #include "engine/BenchLog.h"
 #include "engine/BenchSettings.h"
 #include "engine/CpuLoadMeter.h"
 #include "engine/IdleCounter.h"
 #include "engine/PerfTimer.h"
+#include "engine/Results.h"
+#include "engine/RunProgress.h"
 #include "platform/Host.h"
 #include "platform/Platform.h"
 #include "platform/SafePointThread.h"
@@ -31,6 +34,9 @@ struct RunContext {
     IdleCounter& idleCounter;
     std::string cpuLine;
     sound::WindowHandle window = 0;
+    RunProgress* progress = nullptr;  // optional
+    // Told about every results file a run saved, with the sets it holds; optional.
+    std::function<void(const BenchSettings&, const ResultSets&, const std::string& file)> onSaved;
 };
 
 inline constexpr uint32_t kWarmUpMs = 2000;
@@ -45,12 +51,12 @@ uint64_t samplesFor(uint64_t durationMs);
 // Sources a sound mode plays: bufferCount, capped by buffers3d in modes 2 and 3, and at 128.
 uint32_t effectiveSourceCount(int32_t bufferCount, uint32_t buffers3d, int32_t mode);
 
-// Takes samples every 500 ms until the countdown is over or the store is full.
+// Takes samples every 500 ms until the countdown is over or the store is full; counts them
+// into taken when given.
 size_t sampleSeries(platform::Platform& platform, CpuLoadMeter& meter, PerfTimer& countdown,
-                    std::vector<float>& store);
+                    std::vector<float>& store, std::atomic<uint32_t>* taken = nullptr);
 
-int32_t measureEmpty(RunContext& ctx, CpuLoadMeter& meter, uint64_t durationMs,
-                     TiXmlElement& set);
+int32_t measureEmpty(RunContext& ctx, CpuLoadMeter& meter, uint64_t durationMs, TiXmlElement& set);
 int32_t measureMode(RunContext& ctx, CpuLoadMeter& meter, uint64_t durationMs, TiXmlElement& set,
                     int32_t device, int32_t sampleRate, int32_t bufferCount, int32_t mode,
                     bool useExternalWave);

@@ -36,8 +36,11 @@ uint64_t readClockNs(clockid_t id) {
 // ---- Processor identification
 
 #ifdef LOADPROBE_X86
+// Asked once: the answer cannot change, and asking runs CPUID, which traps to the hypervisor
+// in a virtual machine.
 bool cpuidPresent() {
-    return __get_cpuid_max(0, nullptr) != 0;
+    static const bool present = __get_cpuid_max(0, nullptr) != 0;
+    return present;
 }
 
 bool stampCounterPresent() {

@@ -71,6 +71,9 @@ public:
     const SourceBuffer& source(size_t slot) const { return sources_.at(slot); }
     const DeviceCaps& caps() const { return caps_; }
     const signal::WaveData& wave() const { return wave_; }
+    const std::vector<uint8_t>& pattern() const { return pattern_; }
+    // A device object is open (after a preparation that got that far).
+    bool deviceOpen() const { return device_ != nullptr; }
     bool eaxAvailable() const { return eax_.hasPropertySet(); }
 
 private:

@@ -1,0 +1,25 @@
+#pragma once
+
+// The plain-text report of a device's capabilities, with a measured transfer speed.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace loadprobe::app {
+
+class Program;
+
+// Speed of creating and filling 32 sources on the device, in MiB per second; empty when the
+// measurement cannot run.
+std::optional<float> MeasureTransferRate(Program& program, int32_t device);
+
+// The transfer speed for an elapsed time: the size of one source buffer (0.25 MiB) over the
+// time. A time below the stopwatch's 1 ms resolution counts as 1 ms.
+float transferRateFor(uint64_t elapsedMs);
+
+// Replaces file with the report of the program's current device; the closing beep sounds.
+// False when the current device is not listed.
+bool writeDeviceReport(Program& program, const std::string& file);
+
+}  // namespace loadprobe::app

@@ -1,0 +1,63 @@
+#include "app/Program.h"
+
+#include "cpuid/CpuInfo.h"
+#include "cpuid/Texts.h"
+#include "platform/Format.h"
+
+namespace loadprobe::app {
+
+std::string identifyProcessor(platform::Platform& platform) {
+    try {
+        cpuid::CpuInfo info(platform);
+        info.identify();
+        const int64_t clockHz = info.measureClock(kClockWindowMs);
+        // The clock is scaled in single precision, as the processor line always was.
+        const float mhz = static_cast<float>(clockHz) * 1e-6f;
+        std::string line =
+            format(cpuid::text::kCpuLineFormat, info.fullName.c_str(), static_cast<double>(mhz));
+        if (line.size() > kMaxCpuLine) line.resize(kMaxCpuLine);
+        return line;
+    } catch (...) {
+        return cpuid::text::kUnknownCpu;
+    }
+}
+
+Program::Program(platform::Platform& platform, platform::Host& host,
+                 sound::api::SoundSystem& system, std::unique_ptr<engine::IdleCounter> idleCounter)
+    : platform_(platform), host_(host), log_(platform), idleCounter_(std::move(idleCounter)) {
+    log_.deleteLog();
+    device_ = std::make_unique<sound::TestDevice>(system, log_, host_);
+    log_.logLine(kCreateAudioThread);
+    motion_ = std::make_unique<sound::MotionThread>(
+        *device_, [&platform] { platform.setThreadPriority(platform::ThreadPriority::Highest); });
+    log_.logLine(kAudioThreadOk);
+    cpuLine_ = identifyProcessor(platform_);
+    engine::restorePriority(platform_, log_);
+    if (!idleCounter_) idleCounter_ = engine::makeThreadedIdleCounter(platform_);
+}
+
+Program::~Program() {
+    sound::motionEnabled = false;
+    log_.logLine(kTerminateAudioThread);
+    motion_->stop();
+    device_->Done();
+}
+
+void Program::enableMotion() {
+    sound::motionEnabled = true;
+}
+
+int32_t Program::start(const engine::BenchSettings& settings, bool batch, bool useExternalWave,
+                       decltype(engine::RunContext::onSaved) onSaved) {
+    engine::RunContext ctx{platform_,     host_,    log_, *device_,   *motion_,
+                           *idleCounter_, cpuLine_, 0,    &progress_, std::move(onSaved)};
+    const int32_t result = batch ? engine::runBatch(ctx, settings, useExternalWave)
+                                 : engine::runBenchmark(ctx, settings, false, useExternalWave);
+    if (result == 0) {
+        host_.messageBox(kFatalText, kFatalTitle, platform::MessageIcon::Error);
+        device_->ReleaseDevice();
+    }
+    return result;
+}
+
+}  // namespace loadprobe::app

@@ -1,0 +1,75 @@
+#pragma once
+
+// The benchmark program's start-up, Start command and shutdown, in the one order both front
+// ends (the window and the terminal) use.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/BenchLog.h"
+#include "engine/BenchSettings.h"
+#include "engine/IdleCounter.h"
+#include "engine/Run.h"
+#include "engine/RunProgress.h"
+#include "platform/Host.h"
+#include "platform/Platform.h"
+#include "sound/MotionThread.h"
+#include "sound/TestDevice.h"
+#include "sound/api/SoundApi.h"
+
+namespace loadprobe::app {
+
+inline constexpr const char* kCreateAudioThread = "Create Audio thread..";
+inline constexpr const char* kAudioThreadOk = "Ok\n";
+inline constexpr const char* kTerminateAudioThread = "Terminate AudioThread\n";
+inline constexpr const char* kFatalText =
+    "Error during tests - Program terminating.\nSee the log file for details.";
+inline constexpr const char* kFatalTitle = "Fatal error...";
+inline constexpr uint32_t kClockWindowMs = 50;
+inline constexpr size_t kMaxCpuLine = 127;
+
+// "%s %.2f Mhz" of the processor's name and clock, or the fixed text when identification
+// faults. At most 127 characters.
+std::string identifyProcessor(platform::Platform& platform);
+
+class Program {
+public:
+    // Start-up: a new run log, the test device (devices, test signal), the motion thread,
+    // the processor line, normal priorities. Motion is enabled by enableMotion() once the
+    // front end is ready.
+    // Without an idle counter the real one (a thread per processor) is used.
+    Program(platform::Platform& platform, platform::Host& host, sound::api::SoundSystem& system,
+            std::unique_ptr<engine::IdleCounter> idleCounter = nullptr);
+    // Shutdown: motion disabled, the motion thread ended between two ticks, the device done.
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    void enableMotion();
+    void selectDevice(int32_t index) { device_->setCurrentDevice(index); }
+
+    // The Start command: a run or a batch; on failure the fatal message, then the device is
+    // released. Returns the run's result.
+    int32_t start(const engine::BenchSettings& settings, bool batch, bool useExternalWave,
+                  decltype(engine::RunContext::onSaved) onSaved = {});
+
+    sound::TestDevice& device() { return *device_; }
+    platform::Platform& platform() { return platform_; }
+    platform::Host& host() { return host_; }
+    engine::BenchLog& log() { return log_; }
+    const std::string& cpuLine() const { return cpuLine_; }
+    engine::RunProgress& progress() { return progress_; }
+
+private:
+    platform::Platform& platform_;
+    platform::Host& host_;
+    engine::BenchLog log_;
+    std::unique_ptr<engine::IdleCounter> idleCounter_;
+    std::unique_ptr<sound::TestDevice> device_;
+    std::unique_ptr<sound::MotionThread> motion_;
+    std::string cpuLine_;
+    engine::RunProgress progress_;
+};
+
+}  // namespace loadprobe::app

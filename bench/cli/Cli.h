@@ -1,0 +1,35 @@
+#pragma once
+
+// loadprobe-cli: the benchmark from a terminal, on whatever platform and sound system it is
+// given (the real ones in main, fakes in tests).
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli/CliHost.h"
+#include "engine/IdleCounter.h"
+#include "platform/Platform.h"
+#include "sound/api/SoundApi.h"
+
+namespace loadprobe::cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+struct CliEnvironment {
+    platform::Platform& platform;
+    sound::api::SoundSystem& sound;
+    std::ostream& out;
+    std::ostream& err;
+    CliHost::Tone tone;
+    bool progressInPlace = false;  // standard error is a terminal
+    // Without one, the real idle counter (a thread per processor) is used.
+    std::unique_ptr<engine::IdleCounter> idleCounter;
+};
+
+int runCli(const std::vector<std::string>& args, CliEnvironment env);
+
+}  // namespace loadprobe::cli

@@ -1,0 +1,35 @@
+#pragma once
+
+// The terminal's side of the host: message boxes become lines on standard error, beeps sound
+// through the given tone function, and there is no test screen to switch to.
+
+#include <cstdint>
+#include <functional>
+#include <ostream>
+
+#include "platform/Host.h"
+
+namespace loadprobe::cli {
+
+class CliHost final : public platform::Host {
+public:
+    using Tone = std::function<void(uint32_t frequencyHz, uint32_t durationMs)>;
+
+    CliHost(std::ostream& err, Tone tone) : err_(err), tone_(std::move(tone)) {}
+
+    void messageBox(std::string_view text, std::string_view, platform::MessageIcon) override {
+        err_ << text << '\n' << std::flush;
+    }
+    void beep(uint32_t frequencyHz, uint32_t durationMs) override {
+        if (tone_) tone_(frequencyHz, durationMs);
+    }
+    bool enterTestScreen() override { return true; }
+    void leaveTestScreen() override {}
+    void flushDrawing() override { err_.flush(); }
+
+private:
+    std::ostream& err_;
+    Tone tone_;
+};
+
+}  // namespace loadprobe::cli

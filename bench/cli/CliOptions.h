@@ -1,0 +1,34 @@
+#pragma once
+
+// The command line of loadprobe-cli.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/BenchSettings.h"
+
+namespace loadprobe::cli {
+
+enum class Command { Run, ListDevices, Report, Help, Version };
+
+struct CliOptions {
+    Command command = Command::Run;
+    engine::BenchSettings settings;  // the window's defaults until an option says otherwise
+    bool modesGiven = false;         // --modes was given; else the device's default modes
+    bool batch = false;
+    bool useExternalWave = false;
+    std::string reportFile;
+};
+
+struct ParseResult {
+    std::optional<CliOptions> options;
+    std::string error;  // one line, when options is empty
+};
+
+ParseResult parseArguments(const std::vector<std::string>& args);
+
+extern const char* const kUsage;
+
+}  // namespace loadprobe::cli

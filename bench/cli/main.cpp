@@ -1,0 +1,20 @@
+// loadprobe-cli: the benchmark without a window, on the real machine and sound system.
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/Cli.h"
+#include "platform/LinuxPlatform.h"
+#include "platform/Terminal.h"
+#include "sound/openal/OpenAlSystem.h"
+
+int main(int argc, char** argv) {
+    using namespace loadprobe;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    platform::LinuxPlatform platform;
+    const auto sound = sound::openal::makeOpenAlSoundSystem();
+    return cli::runCli(args, {platform, *sound, std::cout, std::cerr, sound::openal::playTone,
+                              platform::isTerminal(stderr), nullptr});
+}
