@@ -36,7 +36,8 @@ struct RunContext {
     sound::WindowHandle window = 0;
     RunProgress* progress = nullptr;  // optional
     // Told about every results file a run saved, with the sets it holds; optional.
-    std::function<void(const BenchSettings&, const ResultSets&, const std::string& file)> onSaved;
+    std::function<void(const BenchSettings&, const ResultSets&, const std::string& file)> onSaved =
+        {};
 };
 
 inline constexpr uint32_t kWarmUpMs = 2000;
