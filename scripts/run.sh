@@ -1,10 +1,21 @@
 #!/usr/bin/env bash
-# Sets up the machine and builds the programs. The terminal benchmark arrives with
-# loadprobe-cli; until then this only builds.
+# Sets up the machine, builds the programs and runs a short benchmark on the software
+# renderer (no sound hardware needed): 5 seconds per mode, 16 sources. The results file and
+# the run log are written to ./loadprobe-run/. Extra arguments go to loadprobe-cli.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
 cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j "$(nproc)"
-echo "Built. The terminal benchmark (loadprobe-cli) is not there yet."
+cmake --build build -j "$(nproc)" --target loadprobe-cli
+
+cli=$(pwd)/build/bench/cli/loadprobe-cli
+out=loadprobe-run
+mkdir -p "$out"
+cd "$out"
+# The software renderer is always the last device in the list.
+device=$("$cli" --list-devices 2>/dev/null | awk -F'\t' '/Software renderer/ {print $1}' | tail -n 1)
+"$cli" --device "${device:-0}" --time 5 "$@"
+echo
+echo "Results file and run log are in $(pwd):"
+ls -1 "$(pwd)"
