@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 
+#include "engine/CpuLoadMeter.h"
 #include "engine/IdleCounter.h"
 #include "support/VirtualPlatform.h"
 

@@ -12,7 +12,17 @@ uint32_t VirtualPlatform::tickCount() {
     return static_cast<uint32_t>(tickBase + elapsedMs());
 }
 
+namespace {
+bool takeScripted(std::deque<uint64_t>& script, uint64_t& value) {
+    if (script.empty()) return false;
+    value = script.front();
+    script.pop_front();
+    return true;
+}
+}  // namespace
+
 uint64_t VirtualPlatform::perfCounter() {
+    if (uint64_t v = 0; takeScripted(scriptedCounter, v)) return v;
     if (counterFrequency == 0) return 0;
     return static_cast<uint64_t>(static_cast<unsigned __int128>(nowNs) * counterFrequency /
                                  1'000'000'000);
@@ -30,9 +40,9 @@ platform::CpuidRegs VirtualPlatform::cpuid(uint32_t leaf) {
 }
 
 uint64_t VirtualPlatform::serialisedStamp() {
+    if (uint64_t v = 0; takeScripted(scriptedStamp, v)) return v;
     if (!stampCounter) return 0;
-    return static_cast<uint64_t>(static_cast<unsigned __int128>(nowNs) * stampHz /
-                                 1'000'000'000);
+    return static_cast<uint64_t>(static_cast<unsigned __int128>(nowNs) * stampHz / 1'000'000'000);
 }
 
 void VirtualPlatform::setProcessPriority(platform::PriorityClass cls) {
@@ -57,7 +67,8 @@ int VirtualPlatform::appendToFile(const std::string& path,
     if (const auto e = writeErrors.find(path); e != writeErrors.end()) return e->second;
     std::ofstream out(path, std::ios::binary | std::ios::app);
     if (!out) return EACCES;
-    for (const auto piece : pieces) out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    for (const auto piece : pieces)
+        out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
     return out ? platform::kNoError : EIO;
 }
 
@@ -76,7 +87,9 @@ int VirtualPlatform::removeFile(const std::string& path) {
     return error ? error.value() : ENOENT;
 }
 
-std::string VirtualPlatform::errorText(int error) { return std::strerror(error); }
+std::string VirtualPlatform::errorText(int error) {
+    return std::strerror(error);
+}
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -85,6 +98,8 @@ std::string readFile(const std::string& path) {
     return bytes.str();
 }
 
-bool fileExists(const std::string& path) { return std::filesystem::exists(path); }
+bool fileExists(const std::string& path) {
+    return std::filesystem::exists(path);
+}
 
 }  // namespace loadprobe::testing

@@ -5,6 +5,7 @@
 // directory of the test), with failures that a test can inject per path.
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ public:
     uint64_t stampHz = 3'000'000'000;  // time-stamp ticks per second
     bool stampCounter = true;
     std::vector<uint32_t> sleeps;  // every sleep, in ms
+    // Readings handed out before the clock is consulted, one per call.
+    std::deque<uint64_t> scriptedCounter;
+    std::deque<uint64_t> scriptedStamp;
 
     // Processor
     bool cpuidPresent = true;

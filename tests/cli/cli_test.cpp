@@ -1,0 +1,153 @@
+// loadprobe-cli on the virtual clock and the fake sound system: arguments, refusals, output
+// and exit codes.
+
+#include "cli/Cli.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/FakeIdleCounter.h"
+#include "support/FakeSoundSystem.h"
+#include "support/TempDir.h"
+#include "support/VirtualPlatform.h"
+
+namespace loadprobe::testing {
+namespace {
+
+class CliTest : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        sound.addDevice("Card One", "one.so");  // 64 3D buffers, every EAX probe answered
+        auto& plain =
+            sound.addDevice("Plain Two", "two.so", FakeSoundSystem::plainCaps(100, 48000, 2, 64));
+        plain.eaxDefault = {api::kErrUnsupported, 0};
+    }
+
+    int run(std::vector<std::string> args) {
+        out.str({});
+        err.str({});
+        auto counter = std::make_unique<FakeIdleCounter>(&platform);
+        return cli::runCli(args,
+                           {platform, sound, out, err,
+                            [this](uint32_t hz, uint32_t ms) {
+                                beeps.push_back(std::to_string(hz) + "/" + std::to_string(ms));
+                            },
+                            false, std::move(counter)});
+    }
+
+    std::vector<std::string> outLines() const {
+        std::vector<std::string> lines;
+        std::istringstream in(out.str());
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("Cannot find file", 0) != 0) lines.push_back(line);
+        return lines;
+    }
+
+    VirtualPlatform platform;
+    FakeSoundSystem sound;
+    std::ostringstream out;
+    std::ostringstream err;
+    std::vector<std::string> beeps;
+};
+
+TEST_F(CliTest, HelpAndVersionNeedNoDevice) {
+    EXPECT_EQ(run({"--help"}), 0);
+    EXPECT_NE(out.str().find("--list-devices"), std::string::npos);
+    EXPECT_EQ(run({"--version"}), 0);
+    EXPECT_NE(out.str().find("loadprobe-cli"), std::string::npos);
+    EXPECT_TRUE(files().empty());
+}
+
+TEST_F(CliTest, BadArgumentsAreRefusedBeforeAnythingRuns) {
+    const std::vector<std::vector<std::string>> cases = {{"--time", "-1"},
+                                                         {"--time", "12s"},
+                                                         {"--buffers", ""},
+                                                         {"--rate", "1e5"},
+                                                         {"--device", "99999999999"},
+                                                         {"--modes", "2d,4d"},
+                                                         {"--time"},
+                                                         {"--bogus"},
+                                                         {"--list-devices", "--batch"}};
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+        EXPECT_EQ(run(args), 2);
+        const std::string text = err.str();
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+        EXPECT_TRUE(files().empty());  // not even a run log
+    }
+}
+
+TEST_F(CliTest, DevicesAndModesTheDeviceCannotServeAreRefused) {
+    EXPECT_EQ(run({"--device", "2"}), 2);
+    EXPECT_NE(err.str().find("no device 2"), std::string::npos);
+    EXPECT_EQ(run({"--device", "1", "--modes", "3dhw"}), 2);
+    EXPECT_EQ(run({"--device", "1", "--modes", "2d,eax"}), 2);
+    EXPECT_EQ(err.str(), "loadprobe-cli: device 1 has no EAX 2 support; eax cannot run on it\n");
+    EXPECT_EQ(readFile("Vestrel3dSoundBench.log").find("Test0"), std::string::npos);
+}
+
+TEST_F(CliTest, ListsDevicesTabSeparated) {
+    ASSERT_EQ(run({"--list-devices"}), 0);
+    EXPECT_EQ(outLines(), (std::vector<std::string>{"0\tCard One (one.so)\t64\t64\t1\t1\t1\t1",
+                                                    "1\tPlain Two (two.so)\t64\t2\t0\t0\t0\t0"}));
+}
+
+TEST_F(CliTest, RunPrintsOneLinePerSetAndTheFileName) {
+    ASSERT_EQ(run({"--time", "1", "--buffers", "4"}), 0) << err.str();
+    const auto lines = outLines();
+    ASSERT_EQ(lines.size(), 6u);
+    // No idle iteration is scripted, so every sample reads 100.
+    EXPECT_EQ(lines[0], "Empty CPU test\t0\t0\t2\t100.00");
+    EXPECT_EQ(lines[1], "DirectSound 2D\t4\t44100\t2\t100.00");
+    EXPECT_EQ(lines[4], "DirectSound 3D + EAX\t4\t44100\t2\t100.00");
+    EXPECT_EQ(lines[5], "Saved VL3D_Tuesday_04_November_2003_15_22_30.xml");
+    EXPECT_TRUE(fileExists("VL3D_Tuesday_04_November_2003_15_22_30.xml"));
+    EXPECT_EQ(beeps, (std::vector<std::string>{"1000/1", "500/5"}));
+}
+
+TEST_F(CliTest, DefaultModesAreThoseTheDeviceServes) {
+    ASSERT_EQ(run({"--device", "1", "--time", "0"}), 0) << err.str();
+    const auto lines = outLines();
+    ASSERT_EQ(lines.size(), 4u);  // empty, 2D, 3D software, file
+    EXPECT_EQ(lines[2].rfind("DirectSound 3D software\t16\t44100\t1\t", 0), 0u);
+}
+
+TEST_F(CliTest, BatchSavesOncePerPass) {
+    ASSERT_EQ(run({"--batch", "--time", "0", "--modes", "2d"}), 0) << err.str();
+    const auto lines = outLines();
+    ASSERT_EQ(lines.size(), 15u);
+    EXPECT_EQ(lines[1], "DirectSound 2D\t8\t44100\t1\t100.00");
+    EXPECT_EQ(lines[13], "DirectSound 2D\t64\t44100\t1\t100.00");
+    EXPECT_EQ(lines[14], "Saved Batch_VL3D_Tuesday_04_November_2003_15_22_30.xml");
+}
+
+TEST_F(CliTest, FailedRunShowsTheFatalMessage) {
+    // The first two buffers are the enumeration's probes, the third the primary buffer.
+    sound.fail("CreateSoundBuffer", 4, api::kErrOutOfMemory);
+    EXPECT_EQ(run({"--time", "0", "--modes", "2d"}), 1);
+    EXPECT_NE(err.str().find("Error during tests - Program terminating.\nSee the log file for "
+                             "details.\n"),
+              std::string::npos);
+    EXPECT_TRUE(outLines().empty());
+}
+
+TEST_F(CliTest, ReportWritesTheDevicePieces) {
+    ASSERT_EQ(run({"--report", "card.txt"}), 0) << err.str();
+    const std::string report = readFile("card.txt");
+    EXPECT_EQ(report.rfind("Device: Card One (one.so)\n\r\nFeatures:\r\n"
+                           "DirectSound 3D Hardware: Yes\r\n",
+                           0),
+              0u);
+    EXPECT_NE(report.find("\n\nRates:\r\n  dwMinSecondarySampleRate 100 \r\n"), std::string::npos);
+    // The virtual stopwatch reads 0 ms, counted as 1 ms: 0.25 MiB in 1 ms.
+    EXPECT_NE(report.find("\n\nAudio transfer speed (hardware): 250.000 Mb/sec.\r\n"),
+              std::string::npos);
+    EXPECT_EQ(beeps, (std::vector<std::string>{"1000/10"}));
+}
+
+}  // namespace
+}  // namespace loadprobe::testing
