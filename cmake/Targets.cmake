@@ -25,7 +25,8 @@ function(lp_tests dir)
     file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*_${kind}.cpp")
     if(sources)
       set(target ${dir}_${kind}s)
-      add_executable(${target} ${sources})
+      # The sanitizer's suppressions must be linked into the program itself, not an archive.
+      add_executable(${target} ${sources} ${PROJECT_SOURCE_DIR}/tests/support/TsanSuppressions.cpp)
       target_link_libraries(${target} PRIVATE ${ARGN} test_support GTest::gtest GTest::gmock
                                               GTest::gtest_main)
       if(kind STREQUAL "test")

@@ -4,7 +4,7 @@
 //   change. Every OpenAL call of the backend runs under one lock, so the two never overlap.
 // - The PulseAudio client that OpenAL Soft tries at start-up hands memory between its threads
 //   through synchronisation the sanitizer cannot see.
-// (This file holds no tests; the test binary's name pattern brings it into the right one.)
+// Linked into every test program through the support library.
 
 extern "C" const char* __tsan_default_suppressions() {
     return "deadlock:libopenal.so\n"
