@@ -46,6 +46,7 @@ uint64_t VirtualPlatform::serialisedStamp() {
 }
 
 void VirtualPlatform::setProcessPriority(platform::PriorityClass cls) {
+    std::lock_guard lock(priorityMutex);
     priorityClass = cls;
     std::ostringstream out;
     out << "class 0x" << std::hex << static_cast<uint32_t>(cls);
@@ -53,6 +54,7 @@ void VirtualPlatform::setProcessPriority(platform::PriorityClass cls) {
 }
 
 void VirtualPlatform::setThreadPriority(platform::ThreadPriority prio) {
+    std::lock_guard lock(priorityMutex);
     priority = prio;
     priorityChanges.push_back("thread " + std::to_string(static_cast<int>(prio)));
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ public:
     // Injected file failures: errno returned for that path
     std::map<std::string, int> removeErrors;
     std::map<std::string, int> writeErrors;
+
+    // Priority changes may come from other threads (a worker sets its own at start).
+    std::mutex priorityMutex;
 
     void advanceMs(uint64_t ms) { nowNs += ms * 1'000'000; }
     uint64_t elapsedMs() const { return nowNs / 1'000'000; }
