@@ -34,7 +34,7 @@ ClockBase& clockBase();
 void initClockBase(platform::Platform& platform);
 
 inline constexpr int kClockReady = 0;
-inline constexpr int kClockNotReady = 21;    // no performance counter
+inline constexpr int kClockNotReady = 21;  // no performance counter
 inline constexpr int kClockOutOfMemory = 14;
 
 class PerfClock {

@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "platform/Format.h"
 #include "engine/Texts.h"
+#include "platform/Format.h"
 
 namespace loadprobe::engine {
 
@@ -106,7 +106,7 @@ void appendEscaped(std::string& out, std::string_view text) {
 // that holds only one text stays on one line.
 
 class ResultsPrinter : public TiXmlVisitor {
-  public:
+public:
     const std::string& bytes() const { return out_; }
 
     bool Visit(const TiXmlDeclaration& declaration) override {
@@ -167,7 +167,7 @@ class ResultsPrinter : public TiXmlVisitor {
         return true;
     }
 
-  private:
+private:
     static const TiXmlText* loneText(const TiXmlElement& element) {
         const TiXmlNode* child = element.FirstChild();
         return child == element.LastChild() ? child->ToText() : nullptr;
@@ -278,9 +278,9 @@ std::string printResultsDocument(const TiXmlDocument& document) {
     return printer.bytes();
 }
 
-std::string saveResults(platform::Platform& platform, platform::Host& host, std::string_view cpuLine,
-                 const BenchSettings& settings, const ResultSets& sets, bool inBatch,
-                 bool useExternalWave) {
+std::string saveResults(platform::Platform& platform, platform::Host& host,
+                        std::string_view cpuLine, const BenchSettings& settings,
+                        const ResultSets& sets, bool inBatch, bool useExternalWave) {
     using platform::MessageIcon;
     try {
         // One reading, so that the name and "DateTime" never straddle a second.

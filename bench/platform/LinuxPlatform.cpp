@@ -57,7 +57,7 @@ bool stampCounterPresent() {
 // A processor set sized at run time, so that machines with more processors than a fixed
 // cpu_set_t holds still work.
 class CpuSet {
-  public:
+public:
     explicit CpuSet(int processors)
         : set_(CPU_ALLOC(processors)), size_(CPU_ALLOC_SIZE(processors)) {
         if (!set_) throw std::bad_alloc();
@@ -71,7 +71,7 @@ class CpuSet {
         return CPU_ISSET_S(static_cast<size_t>(processor), size_, set_.get());
     }
 
-  private:
+private:
     struct Free {
         void operator()(cpu_set_t* set) const { CPU_FREE(set); }
     };
@@ -150,7 +150,7 @@ void applySchedule(Schedule schedule) {
 // ---- Files
 
 class FileDescriptor {
-  public:
+public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
     ~FileDescriptor() {
         if (fd_ >= 0) ::close(fd_);
@@ -166,7 +166,7 @@ class FileDescriptor {
         return result == 0 ? kNoError : errno;
     }
 
-  private:
+private:
     int fd_;
 };
 

@@ -9,7 +9,7 @@
 namespace loadprobe::platform {
 
 class LinuxPlatform final : public Platform {
-  public:
+public:
     uint32_t tickCount() override;
     uint64_t perfCounter() override;
     uint64_t perfFrequency() override;
@@ -41,7 +41,7 @@ class LinuxPlatform final : public Platform {
     int removeFile(const std::string& path) override;
     std::string errorText(int error) override;
 
-  private:
+private:
     std::atomic<PriorityClass> processClass_{PriorityClass::Normal};
 };
 

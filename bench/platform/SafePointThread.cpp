@@ -7,7 +7,9 @@ SafePointThread::SafePointThread(Step step, std::chrono::milliseconds period, St
     thread_ = std::thread([this] { loop(); });
 }
 
-SafePointThread::~SafePointThread() { stop(); }
+SafePointThread::~SafePointThread() {
+    stop();
+}
 
 int32_t SafePointThread::suspend() {
     std::unique_lock lock(mutex_);

@@ -11,7 +11,7 @@
 namespace loadprobe::sound {
 
 class ModeDevice {
-  public:
+public:
     virtual ~ModeDevice() = default;
 
     virtual const DeviceList& devices() const = 0;

@@ -1,14 +1,13 @@
 // loadprobe-cli on the virtual clock and the fake sound system: arguments, refusals, output
 // and exit codes.
 
-#include "cli/Cli.h"
-
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/Cli.h"
 #include "support/FakeIdleCounter.h"
 #include "support/FakeSoundSystem.h"
 #include "support/TempDir.h"

@@ -15,7 +15,7 @@ using testing::fileExists;
 using testing::readFile;
 
 class BenchLogTest : public testing::TempDirTest {
-  protected:
+protected:
     testing::VirtualPlatform platform;
     BenchLog log{platform};
 };

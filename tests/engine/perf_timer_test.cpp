@@ -16,7 +16,7 @@ using testing::VirtualPlatform;
 
 // The clock base is process-wide: every test starts from a machine that never calibrated.
 class PerfTimerTest : public testing::TempDirTest {
-  protected:
+protected:
     void SetUp() override {
         TempDirTest::SetUp();
         clockBase() = ClockBase{};
@@ -118,7 +118,7 @@ struct StampRates {
 };
 
 class StampClockTest : public PerfTimerTest, public ::testing::WithParamInterface<StampRates> {
-  protected:
+protected:
     void SetUp() override {
         PerfTimerTest::SetUp();
         vp.processors = 1;

@@ -245,7 +245,7 @@ TEST(ResultsNamesTest, AReadingOutsideTheCalendarLeavesTheNamesEmpty) {
 
 // Counts the clock readings and moves the clock one second on after each.
 class TickingPlatform : public testing::VirtualPlatform {
-  public:
+public:
     int readings = 0;
     platform::LocalTime localTime() override {
         ++readings;
@@ -256,12 +256,12 @@ class TickingPlatform : public testing::VirtualPlatform {
 };
 
 class ThrowingPlatform : public testing::VirtualPlatform {
-  public:
+public:
     int writeFile(const std::string&, std::string_view) override { throw std::bad_alloc(); }
 };
 
 class SaveResultsTest : public testing::TempDirTest {
-  protected:
+protected:
     void SetUp() override {
         TempDirTest::SetUp();
         fillSet(sets[TestMode::Empty], TestMode::Empty, "Dev", "0", "0", {"0.01000000"});

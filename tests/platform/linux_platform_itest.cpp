@@ -25,7 +25,7 @@ namespace {
 using testing::readFile;
 
 class LinuxPlatformTest : public testing::TempDirTest {
-  protected:
+protected:
     LinuxPlatform platform;
 };
 

@@ -13,7 +13,7 @@
 namespace loadprobe::testing {
 
 class FakeModeDevice : public sound::ModeDevice {
-  public:
+public:
     sound::DeviceList list;
     int32_t selected = 0;
     std::vector<std::string> calls;  // "Prepare 0 44100 1", "Create 16 44100 1 0", "Play", ...
@@ -61,7 +61,7 @@ class FakeModeDevice : public sound::ModeDevice {
     }
     void ReleaseDevice() override { record("Release"); }
 
-  private:
+private:
     void record(const std::string& call) {
         calls.push_back(call);
         if (log) log->logLine("[" + call + "]\n");

@@ -11,7 +11,7 @@
 namespace loadprobe::testing {
 
 class FakeMotion : public platform::Suspendable {
-  public:
+public:
     int32_t count = 0;
     bool failSuspend = false;
     bool failResume = false;

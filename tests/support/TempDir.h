@@ -4,7 +4,6 @@
 // the benchmark writes to "the current directory" never meet another test's.
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
