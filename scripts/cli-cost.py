@@ -1,0 +1,83 @@
+#!/usr/bin/env python3
+"""Runs loadprobe-cli and sets the meter's mean load per mode beside the kernel's account of
+what the process itself spent in that mode: the CPU time of its threads other than the idle
+counters (which run at SCHED_IDLE and would otherwise count every idle moment), per second of
+the measurement, divided by the processor count.
+
+  scripts/cli-cost.py BUILD/bench/cli/loadprobe-cli [loadprobe-cli arguments...]
+
+Mode boundaries come from the progress lines the CLI writes on standard error when it is not
+a terminal (one line as each measurement starts, warm-up included)."""
+import os
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+SCHED_IDLE = 5
+TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def thread_times(pid):
+    """(busy seconds of ordinary threads, seconds of idle-priority threads) of a process."""
+    busy = idle = 0.0
+    try:
+        tasks = os.listdir(f"/proc/{pid}/task")
+    except FileNotFoundError:
+        return None
+    for tid in tasks:
+        try:
+            with open(f"/proc/{pid}/task/{tid}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except (FileNotFoundError, ProcessLookupError):
+            continue
+        seconds = (int(fields[11]) + int(fields[12])) / TICKS  # utime, stime
+        if int(fields[38]) == SCHED_IDLE:  # policy
+            idle += seconds
+        else:
+            busy += seconds
+    return busy, idle
+
+
+def main():
+    if len(sys.argv) < 2:
+        print(__doc__)
+        return 2
+    cli = os.path.abspath(sys.argv[1])
+    workdir = tempfile.mkdtemp(prefix="cli-cost-")
+    proc = subprocess.Popen([cli] + sys.argv[2:], cwd=workdir, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, text=True)
+    latest = [time.monotonic(), 0.0]  # the newest reading while the process lives
+
+    def poll():
+        while proc.poll() is None:
+            times = thread_times(proc.pid)
+            if times:
+                latest[:] = [time.monotonic(), times[0]]
+            time.sleep(0.05)
+
+    poller = threading.Thread(target=poll)
+    poller.start()
+    marks = []  # (mode line, wall time, busy seconds) as each measurement starts
+    for line in proc.stderr:
+        line = line.rstrip("\n")
+        if line.endswith(" s") and ": " in line:
+            marks.append((line.rsplit(":", 1)[0], *latest))
+    out, _ = proc.communicate()
+    poller.join()
+    marks.append(("end", *latest))
+    means = [l.split("\t") for l in out.splitlines() if l.count("\t") == 4]
+    cpus = os.cpu_count()
+    print(f"{'mode':42} {'meter %':>8} {'process CPU %':>14}")
+    for i in range(len(marks) - 1):
+        name, t0, b0 = marks[i]
+        _, t1, b1 = marks[i + 1]
+        share = 100.0 * (b1 - b0) / (t1 - t0) / cpus
+        meter = next((m[4] for m in means if name.startswith(m[0])), "?")
+        print(f"{name:42} {meter:>8} {share:14.2f}")
+    return proc.returncode
+
+
+if __name__ == "__main__":
+    sys.exit(main())
