@@ -1,0 +1,44 @@
+// loadscope-cli: the analyzer's load and analysis without a window.
+
+#include <QApplication>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Cli.h"
+#include "mainform/TMainForm1Startup.h"
+
+namespace {
+
+// Qt's own notices (a missing runtime directory, font fallbacks) must not mix with the message
+// box lines on standard error; only its errors pass.
+void onlyQtErrors(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) {
+        std::cerr << message.toStdString() << '\n';
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace loadscope;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const cli::ParseResult parsed = cli::parseArguments(args);
+    if (!parsed.options) {
+        std::cerr << "loadscope-cli: " << parsed.error << '\n';
+        return 2;
+    }
+    // The chart is a widget: pictures need an application, without a display unless the caller
+    // chose a platform.
+    std::optional<QApplication> app;
+    if (parsed.options->plotColumn) {
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+        qInstallMessageHandler(onlyQtErrors);
+        app.emplace(argc, argv);
+        ui::useDotDecimalSeparator();
+    }
+    return cli::runCli(*parsed.options, std::cout, std::cerr);
+}
