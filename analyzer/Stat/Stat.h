@@ -14,21 +14,34 @@ namespace loadscope::stat {
 // Where the analysis's message boxes go.
 using MessageSink = std::function<void(const std::string& text)>;
 
+// A distribution function: NormalProbability or NormalProbabilityReference.
+using Distribution = double (*)(double x);
+
+inline constexpr const char* kTestFailed = "Test Failed. Too many random data in : ";
+inline constexpr const char* kTestFailedLimit = " in compare of limit ";
+inline constexpr const char* kQuantileError = "Error in X function: ";
+inline constexpr const char* kQuantileErrorEnd = " is out of range";
+
 double NormalDensity(double x);
 // The distribution function; bit for bit the value of NormalProbabilityReference.
 double NormalProbability(double x);
 // The straightforward integration loop, kept as the definition the fast one is held to.
 double NormalProbabilityReference(double x);
 // The x whose distribution value is p; an out-of-range p is reported once through message.
-double NormalQuantile(double p, const MessageSink& message);
+// After that report it returns the end of the bracket that p lies beyond (-10 or 10), or NaN
+// for a NaN p, without looping.
+double NormalQuantile(double p, const MessageSink& message,
+                      Distribution probability = NormalProbability);
 
-// Mean and sample standard deviation (divisor n - 1), summed in list order.
+// Mean and sample standard deviation (divisor n - 1), summed in list order. Mean of no values
+// and the standard deviation of fewer than two throw std::domain_error: both divide by zero.
 double Mean(std::span<const double> values);
 double StandardDeviation(std::span<const double> values);
 
 // Removes, pass by pass, the samples too far above the mean, as the analysis does for one set;
-// reports a set with too many as a failed test through message.
+// reports a set with too many as a failed test through message. Fewer than two samples throw
+// std::domain_error (see Mean and StandardDeviation) and leave the samples as they were.
 void RejectOutliers(std::vector<double>& samples, const std::string& modeText,
-                    const MessageSink& message);
+                    const MessageSink& message, Distribution probability = NormalProbability);
 
 }  // namespace loadscope::stat

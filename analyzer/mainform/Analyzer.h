@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "mainform/Results.h"
@@ -19,6 +21,10 @@ inline constexpr const char* kCaptionWithFile = "Vestrel 3DSound: Data Analyzer 
 inline constexpr const char* kFormatError = "Incorrect format of XML-file";
 inline constexpr const char* kOpenFirst = "Open XML-file at first";
 inline constexpr const char* kListIndexError = "List index out of bounds (%d)";
+// Column 0 of the grid's rows 0 to 5.
+inline constexpr const char* kRowLabels[] = {"Testing Mode",         "Device Name",
+                                             "Number of Buffers",    "Sample Rate",
+                                             "Mean of Distribution", "Standard Deviation"};
 
 // The grid's cells as text; rows never shrink. Column 0 and row 0 are the fixed labels.
 class GridText {
@@ -27,7 +33,7 @@ public:
     int columnCount() const;
     int rowCount() const;
     void setColumnCount(int columns);
-    void setRowCount(int rows);
+    void setRowCount(int rows);                          // never below the current count
     const std::string& cell(int column, int row) const;  // empty outside
     void setCell(int column, int row, const std::string& text);
 
@@ -68,6 +74,10 @@ public:
     explicit Analyzer(AnalyzerUi& ui) : ui_(ui) {}
 
     void GetDataBtnClick();
+    // The load from the parsing on, for a file already read into memory: empties both
+    // collections, then reads, analyses and fills the grid as GetDataBtnClick does after the
+    // dialog. Every failure is reported as the one message kFormatError.
+    void loadDocument(std::string_view bytes, const std::string& fileName);
     void GoBtnClick();
     void DrawButtonClick();
     // The two lines of the set in grid column `column`; throws ListIndexError.

@@ -1,0 +1,251 @@
+// The analyzer's work as the window drives it: the order of a load, cancel and missing files,
+// the grid's text, the numbers in it, and the two lines of a selected set.
+
+#include "mainform/Analyzer.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "analyzer/RecordingUi.h"
+#include "analyzer/ResultsText.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using namespace loadscope;
+using loadscope::testing::quietSamples;
+using loadscope::testing::RecordingUi;
+using loadscope::testing::resultsFile;
+using loadscope::testing::sampleTexts;
+using loadscope::testing::SetText;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+TEST(GridNumber, FourDecimalsAtMostSixSignificantDigits) {
+    const std::pair<double, const char*> cases[] = {
+        {12.5, "12.5000"},
+        {0.123456, "0.1235"},
+        {1234.56789, "1234.5700"},
+        {0.0, "0.0000"},
+        {100.0, "100.0000"},
+        {0.01, "0.0100"},
+        {99.99999, "100.0000"},
+        {9.99996, "10.0000"},
+        {123.456789, "123.4570"},
+        {123456.7, "123457.0000"},
+        {999999.4, "999999.0000"},
+        {-1234.56789, "-1234.5700"},
+        {-0.5, "-0.5000"},
+        {-0.00001, "0.0000"},  // rounded to zero: no sign
+        {1e-7, "0.0000"},
+        // More than six digits before the point: six significant digits and an exponent.
+        {999999.6, "1.00000E+06"},
+        {1234567.0, "1.23457E+06"},
+        {-1234567.0, "-1.23457E+06"},
+        {1e300, "1.00000E+300"},
+        {std::numeric_limits<double>::infinity(), "INF"},
+    };
+    for (const auto& [value, text] : cases) {
+        SCOPED_TRACE(value);
+        EXPECT_EQ(gridNumber(value), text);
+    }
+}
+
+TEST(GridText, StartsWithTheLabelsAndNeverLosesRows) {
+    GridText grid;
+    EXPECT_EQ(grid.columnCount(), 2);
+    EXPECT_EQ(grid.rowCount(), 7);
+    EXPECT_EQ(grid.cell(0, 0), "Testing Mode");
+    EXPECT_EQ(grid.cell(0, 5), "Standard Deviation");
+    EXPECT_EQ(grid.cell(0, 6), "");
+    grid.setRowCount(20);
+    grid.setRowCount(8);
+    EXPECT_EQ(grid.rowCount(), 20);
+    grid.setCell(1, 19, "x");
+    EXPECT_EQ(grid.cell(1, 19), "x");
+    grid.setCell(5, 5, "outside");
+    EXPECT_EQ(grid.cell(5, 5), "");
+    EXPECT_EQ(grid.cell(-1, 0), "");
+}
+
+class AnalyzerTest : public loadprobe::testing::TempDirTest {
+protected:
+    // Writes the file and loads it through the open dialog.
+    void open(const std::string& name, const std::string& xml) {
+        std::ofstream(name, std::ios::binary) << xml;
+        ui.nextFile = (std::filesystem::current_path() / name).string();
+        ui.calls.clear();
+        analyzer.GetDataBtnClick();
+    }
+    void cancel() {
+        ui.nextFile.reset();
+        ui.calls.clear();
+        analyzer.GetDataBtnClick();
+    }
+    const GridText& grid() const { return analyzer.grid(); }
+
+    RecordingUi ui;
+    Analyzer analyzer{ui};
+};
+
+SetText emptySet(const std::vector<double>& samples) {
+    return SetText{"Empty CPU test", "Software renderer", "0", "0", sampleTexts(samples)};
+}
+
+TEST_F(AnalyzerTest, LoadInOrderWithTheCaption) {
+    open("VL3D_Tuesday.xml", resultsFile({emptySet({1.0, 2.0})}));
+    EXPECT_THAT(ui.calls,
+                ElementsAre("enableGrid", "clearChart", "chooseFile", "setCaption", "gridChanged"));
+    EXPECT_EQ(ui.caption, "Vestrel 3DSound: Data Analyzer - VL3D_Tuesday.xml");
+    EXPECT_THAT(ui.messages, IsEmpty());
+}
+
+TEST_F(AnalyzerTest, CancelOrMissingFileEmptiesSilently) {
+    open("a.xml", resultsFile({emptySet({1.0, 2.0})}));
+    cancel();
+    EXPECT_THAT(ui.calls, ElementsAre("enableGrid", "clearChart", "chooseFile"));
+    EXPECT_TRUE(analyzer.before().Sets.empty());
+    EXPECT_TRUE(analyzer.after().Sets.empty());
+    EXPECT_EQ(grid().cell(1, 0), "Empty CPU test");  // the grid keeps its earlier text
+
+    open("b.xml", resultsFile({emptySet({1.0, 2.0})}));
+    ui.nextFile = (std::filesystem::current_path() / "missing.xml").string();
+    ui.calls.clear();
+    analyzer.GetDataBtnClick();
+    EXPECT_THAT(ui.calls, ElementsAre("enableGrid", "clearChart", "chooseFile"));
+    EXPECT_TRUE(analyzer.after().Sets.empty());
+    EXPECT_THAT(ui.messages, IsEmpty());
+}
+
+TEST_F(AnalyzerTest, UnreadableFileIsAFormatError) {
+    std::filesystem::create_directory("folder.xml");
+    ui.nextFile = (std::filesystem::current_path() / "folder.xml").string();
+    analyzer.GetDataBtnClick();
+    EXPECT_THAT(ui.messages, ElementsAre(kFormatError));
+    EXPECT_EQ(ui.caption, kCaption);
+}
+
+TEST_F(AnalyzerTest, GridOfTheEmptySetAndTwoSoundSets) {
+    open("r.xml",
+         resultsFile(
+             {emptySet({1.0, 3.0}),
+              {"DirectSound 2D", "Card", "016", "44100", sampleTexts({10.0, 20.0, 30.0})},
+              {"DirectSound 3D software", "Card", "16", "22050", sampleTexts({12.5, 12.5})}}));
+    ASSERT_EQ(grid().columnCount(), 4);
+    const std::vector<std::vector<std::string>> rows = {
+        {"Testing Mode", "Empty CPU test", "DirectSound 2D", "DirectSound 3D software"},
+        {"Device Name", "Software renderer", "Card", "Card"},
+        {"Number of Buffers", "0", "16", "16"},
+        {"Sample Rate", "0", "44100", "22050"},
+        {"Mean of Distribution", "2.0000", "20.0000", "12.5000"},
+        {"Standard Deviation", "1.4142", "10.0000", "0.0000"},
+        {"1", "1.0000", "10.0000", "12.5000"},
+        {"2", "3.0000", "20.0000", "12.5000"},
+        {"3", "", "30.0000", ""},
+    };
+    ASSERT_EQ(grid().rowCount(), static_cast<int>(rows.size()));
+    for (int row = 0; row < grid().rowCount(); ++row)
+        for (int column = 0; column < 4; ++column)
+            EXPECT_EQ(grid().cell(column, row), rows[row][column]) << column << ", " << row;
+}
+
+TEST_F(AnalyzerTest, TwoHundredSamplesMakeTwoHundredAndSixRows) {
+    open("r.xml", resultsFile({emptySet(quietSamples(200, 20.0))}));
+    EXPECT_EQ(grid().rowCount(), 206);
+    EXPECT_EQ(grid().cell(0, 6), "1");
+    EXPECT_EQ(grid().cell(0, 205), "200");
+    EXPECT_EQ(grid().cell(1, 205), "21.0000");
+}
+
+// Rows never shrink; a smaller file leaves no sample of the larger one in its columns, and
+// the columns follow the number of sets.
+TEST_F(AnalyzerTest, ASmallerFileAfterALargerOne) {
+    open("big.xml",
+         resultsFile({emptySet(quietSamples(30, 5.0)), emptySet(quietSamples(30, 5.0))}));
+    open("small.xml", resultsFile({emptySet({7.0, 8.0, 9.0})}));
+    EXPECT_EQ(grid().columnCount(), 2);
+    EXPECT_EQ(grid().rowCount(), 36);
+    EXPECT_EQ(grid().cell(1, 8), "9.0000");
+    EXPECT_EQ(grid().cell(1, 9), "");
+    EXPECT_EQ(grid().cell(1, 35), "");
+    EXPECT_EQ(grid().cell(2, 0), "");
+}
+
+TEST_F(AnalyzerTest, AFailedLoadKeepsTheGrid) {
+    open("good.xml", resultsFile({emptySet({1.0, 3.0})}));
+    open("bad.xml", resultsFile({emptySet({4.0, 5.0}), emptySet({6.0})}));
+    EXPECT_THAT(ui.messages, ElementsAre(kFormatError));
+    EXPECT_EQ(ui.caption, "Vestrel 3DSound: Data Analyzer - bad.xml");
+    EXPECT_EQ(grid().cell(1, 4), "2.0000");
+    EXPECT_THAT(ui.calls, ::testing::Not(::testing::Contains("gridChanged")));
+}
+
+// Each set is filled under its own guard: the columns before a failing set stay.
+TEST_F(AnalyzerTest, FillingStopsAtTheFirstSetThatFails) {
+    open("bad.xml", resultsFile({emptySet({4.0, 6.0}), emptySet({6.0}), emptySet({1.0, 2.0})}));
+    ui.messages.clear();
+    analyzer.DrawButtonClick();
+    EXPECT_THAT(ui.messages, ElementsAre(kOpenFirst));
+    EXPECT_EQ(grid().columnCount(), 3);
+    EXPECT_EQ(grid().cell(1, 4), "5.0000");
+    EXPECT_EQ(grid().cell(2, 4), "6.0000");  // its mean, then its deviation failed
+    EXPECT_EQ(grid().cell(2, 5), "");
+}
+
+TEST_F(AnalyzerTest, AnalysisMessagesThenTheGrid) {
+    // 11 of 100 samples far above the rest: the set fails; the next one is still analysed.
+    std::vector<double> failing(100, 0.5);
+    for (int k = 0; k < 11; ++k) failing[static_cast<size_t>(k * 9)] = 5.0;
+    std::vector<double> spiked = quietSamples(100, 20.0);
+    spiked[51] = 95.0;
+    open("r.xml",
+         resultsFile({{"DirectSound 2D", "Card", "16", "44100", sampleTexts(failing)},
+                      {"DirectSound 3D + EAX", "Card", "16", "44100", sampleTexts(spiked)}}));
+    EXPECT_THAT(ui.messages,
+                ElementsAre("Test Failed. Too many random data in : DirectSound 2D - 11 "
+                            "in compare of limit 100"));
+    EXPECT_EQ(ui.calls.back(), "gridChanged");
+    EXPECT_EQ(analyzer.after().Sets[0].SampleCount(), 100);
+    EXPECT_EQ(analyzer.after().Sets[1].SampleCount(), 99);
+    EXPECT_EQ(analyzer.before().Sets[1].SampleCount(), 100);
+    EXPECT_EQ(grid().cell(2, 4), "19.9899");  // the mean of what is left: (2000 - 21) / 99
+}
+
+// The "after" line is the set's own list: past a removed sample its points move one place left.
+TEST_F(AnalyzerTest, SelectedSetLines) {
+    std::vector<double> spiked;
+    for (int k = 0; k < 60; ++k) spiked.push_back((k % 2 == 0 ? 0.0 : 2.0) + k / 64.0);
+    spiked[10] = 10.0;
+    spiked[40] = 10.0;
+    open("r.xml", resultsFile({emptySet({1.0, 2.0}), emptySet(spiked)}));
+    const ChartLines lines = analyzer.selectColumn(2);
+    EXPECT_EQ(lines.before, spiked);
+    ASSERT_EQ(lines.after.size(), 58u);
+    EXPECT_EQ(lines.after[9], spiked[9]);
+    EXPECT_EQ(lines.after[10], spiked[11]);
+    EXPECT_EQ(lines.after[38], spiked[39]);
+    EXPECT_EQ(lines.after[39], spiked[41]);
+    EXPECT_EQ(lines.after[57], spiked[59]);
+    EXPECT_THAT(analyzer.selectColumn(1).after, ElementsAre(1.0, 2.0));
+}
+
+TEST_F(AnalyzerTest, NoSetForTheColumnIsAListError) {
+    cancel();
+    try {
+        analyzer.selectColumn(1);
+        FAIL() << "no list error";
+    } catch (const ListIndexError& error) {
+        EXPECT_STREQ(error.what(), "List index out of bounds (0)");
+    }
+    open("r.xml", resultsFile({emptySet({1.0, 2.0})}));
+    EXPECT_THROW(analyzer.selectColumn(2), ListIndexError);
+    EXPECT_THROW(analyzer.selectColumn(0), ListIndexError);
+}
+
+}  // namespace
