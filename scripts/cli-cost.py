@@ -19,25 +19,31 @@ SCHED_IDLE = 5
 TICKS = os.sysconf("SC_CLK_TCK")
 
 
+def cpu_seconds(stat_path):
+    """(utime + stime in seconds, scheduling policy) from a stat file."""
+    with open(stat_path) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / TICKS, int(fields[38])
+
+
 def thread_times(pid):
-    """(busy seconds of ordinary threads, seconds of idle-priority threads) of a process."""
-    busy = idle = 0.0
+    """(busy seconds, idle-priority seconds) of a process. The process total includes threads
+    that have ended (the renderer's mixing thread ends with each device); the idle counters
+    live through the whole run, so their time is taken off thread by thread."""
     try:
+        total, _ = cpu_seconds(f"/proc/{pid}/stat")
         tasks = os.listdir(f"/proc/{pid}/task")
-    except FileNotFoundError:
+    except (FileNotFoundError, ProcessLookupError):
         return None
+    idle = 0.0
     for tid in tasks:
         try:
-            with open(f"/proc/{pid}/task/{tid}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
+            seconds, policy = cpu_seconds(f"/proc/{pid}/task/{tid}/stat")
         except (FileNotFoundError, ProcessLookupError):
             continue
-        seconds = (int(fields[11]) + int(fields[12])) / TICKS  # utime, stime
-        if int(fields[38]) == SCHED_IDLE:  # policy
+        if policy == SCHED_IDLE:
             idle += seconds
-        else:
-            busy += seconds
-    return busy, idle
+    return total - idle, idle
 
 
 def main():
