@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libtinyxml-dev libpugixml-dev libopenal-dev
   qt6-base-dev qt6-charts-dev
-  fonts-liberation fonts-dejavu-core
+  fonts-liberation fonts-dejavu-core desktop-file-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
 )
