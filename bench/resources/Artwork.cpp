@@ -1,13 +1,17 @@
 #include "resources/Artwork.h"
 
-namespace lp::artwork {
+namespace loadprobe::resources {
+
+QString bitmapRoot() {
+    return QStringLiteral(":/bitmaps/");
+}
 
 QString bitmapPath(int id) {
-    return QStringLiteral(":/bitmaps/%1").arg(id);
+    return bitmapRoot() + QString::number(id);
 }
 
 QString iconPath(int id) {
     return QStringLiteral(":/icons/%1").arg(id);
 }
 
-}  // namespace lp::artwork
+}  // namespace loadprobe::resources

@@ -49,8 +49,8 @@ TEST(Artwork, EveryPictureLoadsFromTheResourcesWithItsSize) {
             EXPECT_FALSE(image.hasAlphaChannel());
         }
     }
-    EXPECT_EQ(lp::artwork::bitmapPath(701), QStringLiteral(":/bitmaps/701"));
-    EXPECT_EQ(lp::artwork::iconPath(lp::artwork::kProgramIcon), QStringLiteral(":/icons/124"));
+    EXPECT_EQ(loadprobe::resources::bitmapPath(701), QStringLiteral(":/bitmaps/701"));
+    EXPECT_EQ(loadprobe::resources::iconPath(loadprobe::resources::kProgramIcon), QStringLiteral(":/icons/124"));
 }
 
 QRgb gradientAt(int row) {

@@ -1,0 +1,394 @@
+#include "shell/MainWindow.h"
+
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <limits>
+
+#include "app/Program.h"
+#include "platform/Format.h"
+#include "shell/DeviceReportDialog.h"
+#include "shell/Layout.h"
+#include "shell/ShellDialogs.h"
+#include "shell/TextFont.h"
+#include "shell/Texts.h"
+#include "sound/MotionThread.h"
+
+namespace loadprobe::shell {
+
+namespace {
+
+constexpr size_t kMaxEditText = 31;
+constexpr int32_t kSoftwareBuffers = 128;
+
+// The controls' places, in Control order.
+constexpr std::array<QRect, kControlCount> kControlRects = {
+    layout::kStartButton, layout::kSaveLogButton,     layout::kAboutButton,
+    layout::kTest2DBox,   layout::kTest3DSoftwareBox, layout::kTest3DHardwareBox,
+    layout::kTestEaxBox,  layout::kBatchBox,          layout::kExternalWaveBox,
+};
+
+// Clicks reach the controls in this order.
+constexpr std::array<Control, kControlCount> kClickOrder = {
+    Control::Batch,          Control::ExternalWave,   Control::Test2D,
+    Control::Test3DSoftware, Control::Test3DHardware, Control::TestEax,
+    Control::SaveLog,        Control::About,          Control::Start,
+};
+
+constexpr std::array<Control, 6> kCheckBoxes = {
+    Control::Test2D,  Control::Test3DSoftware, Control::Test3DHardware,
+    Control::TestEax, Control::Batch,          Control::ExternalWave,
+};
+
+constexpr std::array<std::pair<Control, BitmapId>, 3> kButtons = {{
+    {Control::Start, kStartBitmap},
+    {Control::SaveLog, kSaveLogBitmap},
+    {Control::About, kAboutButtonBitmap},
+}};
+
+// Cuts text to at most max bytes without splitting a UTF-8 sequence.
+std::string cutText(std::string text, size_t max) {
+    if (text.size() <= max) return text;
+    size_t end = max;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    text.resize(end);
+    return text;
+}
+
+QString qtText(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+void configureEdit(QLineEdit& edit, QRect place, const QFont& font, const QValidator& digits,
+                   const char* initial) {
+    edit.setGeometry(place);
+    edit.setFont(font);
+    edit.setAlignment(Qt::AlignRight);
+    edit.setFrame(true);
+    edit.setValidator(&digits);
+    edit.setText(initial);
+}
+
+}  // namespace
+
+int32_t editValue(const std::string& text) {
+    const std::string_view field = std::string_view(text).substr(0, kMaxEditText);
+    int64_t value = 0;
+    for (char c : field) {
+        if (c < '0' || c > '9') break;
+        value = value * 10 + (c - '0');
+        if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    }
+    return static_cast<int32_t>(value);
+}
+
+MainWindow::MainWindow(ShellServices services)
+    : platform_(services.platform),
+      dialogs_(services.dialogs),
+      start_(std::move(services.start)),
+      testScreen_(std::move(services.screen)),
+      host_(*this, services.dialogs, testScreen_, std::move(services.tone)) {
+    setUpWindow();
+    aboutPicture_ = loadBitmap(services.bitmapRoot, kAboutPictureBitmap);
+    backBuffer_ = QImage(layout::kBackBufferSize, layout::kBackBufferSize, QImage::Format_RGB32);
+    backBuffer_.fill(0);
+    surface_ = QImage(layout::kWindowWidth, layout::kWindowHeight, QImage::Format_RGB32);
+    surface_.fill(0);
+    for (int id = kBackgroundBitmap; id <= kAboutButtonBitmap; ++id)
+        bitmaps_.emplace_back(services.bitmapRoot, id, dialogs_);
+    host_.setTestPicture(bitmap(kTestPictureBitmap));
+    font_ = windowFont();
+
+    program_ = std::make_unique<app::Program>(platform_, host_, services.sound,
+                                              std::move(services.idleCounter));
+
+    labels_ = {text::kSampleRateLabel, text::kBuffersLabel, text::kTimeLabel, text::kBatchLabel,
+               text::kExternalWaveLabel};
+    updateTestTitles();
+    setUpChildren();
+    createControls();
+    fillDeviceList();
+    settings_ = engine::BenchSettings{};
+
+    deviceList_.setFocus();
+    program_->selectDevice(0);
+    selectedDevice_ = 0;
+    {
+        const QSignalBlocker quiet(deviceList_);
+        deviceList_.setCurrentRow(0);
+    }
+    connect(&deviceList_, &QListWidget::currentRowChanged, this, [this] { selectDevice(); });
+
+    updateTestBoxes();
+    updateDeviceTitle();
+    updateTestTitles();
+    drawCheckBoxes(surface_);
+    // Composed now rather than at the first paint request, which comes whenever the display
+    // maps the window.
+    compose();
+    show();
+    invalidate(rect());
+    program_->enableMotion();
+}
+
+MainWindow::~MainWindow() {
+    sound::motionEnabled = false;
+}
+
+void MainWindow::setUpWindow() {
+    setObjectName(text::kWindowClass);
+    setWindowTitle(text::kWindowTitle);
+    setWindowIcon(QIcon(resources::iconPath(resources::kProgramIcon)));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    // The window manager draws the frame; the fixed size is the surface this window paints.
+    setFixedSize(layout::kWindowWidth, layout::kWindowHeight);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QSize size = screen->geometry().size();
+        move(size.width() / 2 - layout::kWindowWidth / 2,
+             size.height() / 2 - layout::kWindowHeight / 2);
+    }
+    closeShortcut_.setKey(QKeySequence(Qt::ALT | Qt::Key_X));
+    closeShortcut_.setContext(Qt::WindowShortcut);
+    connect(&closeShortcut_, &QShortcut::activated, this, &QWidget::close);
+    aboutShortcut_.setKey(QKeySequence(Qt::Key_F1));
+    aboutShortcut_.setContext(Qt::WindowShortcut);
+    connect(&aboutShortcut_, &QShortcut::activated, this, [this] { showAbout(); });
+}
+
+void MainWindow::setUpChildren() {
+    deviceList_.setGeometry(layout::kDeviceList);
+    deviceList_.setFont(font_);
+    deviceList_.setSelectionMode(QAbstractItemView::SingleSelection);
+    deviceList_.setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    deviceList_.setFrameShape(QFrame::Box);
+    configureEdit(sampleRate_, layout::kSampleRateEdit, font_, digitsOnly_,
+                  text::kSampleRateDefault);
+    configureEdit(buffers_, layout::kBuffersEdit, font_, digitsOnly_, text::kBuffersDefault);
+    configureEdit(time_, layout::kTimeEdit, font_, digitsOnly_, text::kTimeDefault);
+}
+
+void MainWindow::createControls() {
+    for (const QRect& place : kControlRects)
+        controls_.emplace_back(place, bitmap(kBackgroundBitmap));
+    for (Control box :
+         {Control::Test2D, Control::Test3DSoftware, Control::Test3DHardware, Control::TestEax})
+        control(box).checked = true;
+}
+
+void MainWindow::fillDeviceList() {
+    const sound::DeviceList& list = program_->device().devices();
+    for (int32_t i = 0; i < list.count; ++i) deviceList_.addItem(qtText(list.find(i)->displayName));
+}
+
+const QImage& MainWindow::bitmap(BitmapId id) const {
+    return bitmaps_[static_cast<size_t>(id - kBackgroundBitmap)].image();
+}
+
+const sound::DeviceInfo& MainWindow::selectedInfo() const {
+    static const sound::DeviceInfo kNone;
+    const sound::DeviceInfo* info = program_->device().devices().find(selectedDevice_);
+    return info ? *info : kNone;
+}
+
+void MainWindow::selectDevice() {
+    const int row = deviceList_.currentRow();
+    if (row < 0) return;
+    selectedDevice_ = row;
+    program_->selectDevice(selectedDevice_);
+    updateDeviceTitle();
+    updateTestBoxes();
+    updateTestTitles();
+    drawCheckBoxes(surface_);
+    invalidate(layout::kTestArea);
+}
+
+void MainWindow::updateDeviceTitle() {
+    deviceTitle_ = cutText(selectedInfo().displayName, kMaxDeviceTitle);
+    invalidate(layout::kTitleStrip);
+}
+
+void MainWindow::updateTestBoxes() {
+    const sound::DeviceInfo& info = selectedInfo();
+    control(Control::Test3DHardware).disabled = info.buffers3d <= 2;
+    control(Control::TestEax).disabled = !info.haveEAX2;
+}
+
+void MainWindow::updateTestTitles() {
+    const sound::DeviceInfo& info = selectedInfo();
+    const uint32_t n2 = info.buffers;
+    const uint32_t n3 = info.buffers3d;
+    const std::string mode2D = n2 >= 2 ? format(text::k2DHardware, static_cast<int>(n2))
+                                       : format(text::k2DSoftware, kSoftwareBuffers);
+    const std::string hardware = n3 >= 2 ? format(text::kBuffersMax, static_cast<int>(n3))
+                                         : std::string(text::kNoHardwareBuffers);
+    const std::string eax = info.haveEAX2 ? hardware : std::string();
+    testTitles_ = {
+        format(text::kTitle2D, mode2D.c_str()), format(text::kTitle3DSoftware, kSoftwareBuffers),
+        format(text::kTitle3DHardware, hardware.c_str()), format(text::kTitleEax, eax.c_str())};
+    for (std::string& title : testTitles_) title = cutText(std::move(title), kMaxTestTitle);
+}
+
+void MainWindow::drawButtons(QImage& target) {
+    for (const auto& [which, picture] : kButtons)
+        control(which).drawButton(target, bitmap(picture));
+}
+
+void MainWindow::drawCheckBoxes(QImage& target) {
+    for (Control box : kCheckBoxes)
+        control(box).drawCheckBox(target, bitmap(kCheckedBitmap), bitmap(kUncheckedBitmap),
+                                  bitmap(kDisabledBitmap));
+    if (&target == &surface_)
+        for (Control box : kCheckBoxes) drawnStraight(control(box).rect());
+}
+
+void MainWindow::drawTexts(QImage& target) {
+    QPainter painter(&target);
+    painter.setFont(font_);
+    painter.setBackgroundMode(Qt::TransparentMode);
+    const int ascent = QFontMetrics(font_).ascent();
+    auto draw = [&](QPoint at, const std::string& words, bool grey) {
+        painter.setPen(
+            grey ? QColor(layout::kDisabledGrey, layout::kDisabledGrey, layout::kDisabledGrey)
+                 : QColor(Qt::black));
+        painter.drawText(at + QPoint(0, ascent), qtText(words));
+    };
+    draw(layout::kDeviceTitle, deviceTitle_, false);
+    draw(layout::kSampleRateLabel, labels_[0], false);
+    draw(layout::kBuffersLabel, labels_[1], false);
+    draw(layout::kTimeLabel, labels_[2], false);
+    draw(layout::kBatchLabel, labels_[3], false);
+    draw(layout::kExternalWaveLabel, labels_[4], false);
+    draw(layout::kTest2DTitle, testTitles_[0], false);
+    draw(layout::kTest3DSoftwareTitle, testTitles_[1], false);
+    draw(layout::kTest3DHardwareTitle, testTitles_[2], control(Control::Test3DHardware).disabled);
+    draw(layout::kTestEaxTitle, testTitles_[3], control(Control::TestEax).disabled);
+}
+
+void MainWindow::compose() {
+    copyPixels(backBuffer_, 0, 0,
+               bitmap(kBackgroundBitmap).copy(0, 0, layout::kWindowWidth, layout::kWindowHeight));
+    drawButtons(backBuffer_);
+    drawCheckBoxes(backBuffer_);
+    drawTexts(backBuffer_);
+    copyPixels(surface_, 0, 0, backBuffer_.copy(0, 0, layout::kWindowWidth, layout::kWindowHeight));
+}
+
+void MainWindow::drawnStraight(QRect area) {
+    straightPending_ = true;
+    update(area);
+}
+
+void MainWindow::invalidate(QRect area) {
+    composeRequested_ = true;
+    update(area);
+}
+
+void MainWindow::paintEvent(QPaintEvent* event) {
+    // Drawing made straight onto the window only needs showing; anything else is a request to
+    // compose the window anew from the current states.
+    if (composeRequested_ || !straightPending_) compose();
+    composeRequested_ = false;
+    straightPending_ = false;
+    QPainter painter(this);
+    painter.drawImage(event->rect(), surface_, event->rect());
+}
+
+void MainWindow::hover(QPoint point) {
+    for (SkinControl& c : controls_)
+        if (!c.disabled) c.blendLevel = c.strictlyContains(point) ? kHoverLevel : kRestLevel;
+    drawButtons(surface_);
+    for (const auto& [which, picture] : kButtons) drawnStraight(control(which).rect());
+}
+
+void MainWindow::onClick(QPoint point) {
+    std::array<bool, kControlCount> hit{};
+    for (Control which : kClickOrder) {
+        SkinControl& c = control(which);
+        if (!c.hitToggle(point)) continue;
+        hit[static_cast<size_t>(which)] = true;
+        if (std::find(kCheckBoxes.begin(), kCheckBoxes.end(), which) != kCheckBoxes.end()) {
+            c.drawCheckBox(surface_, bitmap(kCheckedBitmap), bitmap(kUncheckedBitmap),
+                           bitmap(kDisabledBitmap));
+            drawnStraight(c.rect());
+        }
+    }
+    if (hit[static_cast<size_t>(Control::SaveLog)]) saveLog();
+    if (hit[static_cast<size_t>(Control::About)]) showAbout();
+    if (hit[static_cast<size_t>(Control::Start)]) startCommand();
+}
+
+void MainWindow::saveLog() {
+    SaveDeviceReport(*this, *program_, dialogs_);
+}
+
+void MainWindow::showAbout() {
+    dialogs_.about(*this, aboutPicture_);
+}
+
+void MainWindow::startCommand() {
+    auto flag = [this](Control box) {
+        const SkinControl& c = control(box);
+        return !c.disabled && c.checked ? 1 : 0;
+    };
+    settings_.device = selectedDevice_;
+    settings_.sampleRate = editValue(sampleRate_.text().toStdString());
+    settings_.test2D = flag(Control::Test2D);
+    settings_.test3DSoftware = flag(Control::Test3DSoftware);
+    settings_.test3DHardware = flag(Control::Test3DHardware);
+    settings_.test3DEax = flag(Control::TestEax);
+    settings_.bufferCount = editValue(buffers_.text().toStdString());
+    settings_.durationSeconds = editValue(time_.text().toStdString());
+    const bool externalWave = flag(Control::ExternalWave) != 0;
+    const bool batch = flag(Control::Batch) != 0;
+    if (start_)
+        start_(settings_, batch, externalWave);
+    else
+        program_->start(settings_, batch, externalWave);
+    // Whatever happened on the screen meanwhile, the window is composed anew.
+    invalidate(rect());
+}
+
+void MainWindow::mouseMoveEvent(QMouseEvent* event) {
+    hover(event->position().toPoint());
+}
+
+void MainWindow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) onClick(event->position().toPoint());
+}
+
+void MainWindow::mouseDoubleClickEvent(QMouseEvent*) {
+    // Qt delivers the second press of a double click as a press of its own, before this event:
+    // a double click has already counted as two clicks.
+}
+
+std::unique_ptr<QMenu> MainWindow::createWindowMenu() {
+    // Stands in for the window menu: its standard Close, a separator, then About.
+    auto menu = std::make_unique<QMenu>(this);
+    QAction* close = menu->addAction(text::kCloseItem, this, &QWidget::close);
+    close->setShortcut(closeShortcut_.key());
+    menu->addSeparator();
+    menu->addAction(text::kAboutItem, this, [this] { showAbout(); });
+    return menu;
+}
+
+void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
+    createWindowMenu()->exec(event->globalPos());
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // The motion thread stops touching the device before anything is torn down.
+    sound::motionEnabled = false;
+    event->accept();
+}
+
+}  // namespace loadprobe::shell

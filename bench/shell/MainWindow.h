@@ -1,0 +1,164 @@
+#pragma once
+
+// The benchmark's window: the device list, three number fields, skinned check boxes and
+// buttons over a background picture, and the Start, Save log and About commands.
+
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QRegularExpressionValidator>
+#include <QShortcut>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/BenchSettings.h"
+#include "engine/IdleCounter.h"
+#include "platform/Platform.h"
+#include "resources/Artwork.h"
+#include "shell/ShellHost.h"
+#include "shell/SkinBitmap.h"
+#include "shell/SkinControl.h"
+#include "shell/TestScreen.h"
+#include "sound/DeviceList.h"
+#include "sound/api/SoundApi.h"
+
+namespace loadprobe::app {
+class Program;
+}
+
+namespace loadprobe::shell {
+
+class ShellDialogs;
+
+// A run or a batch for the Start command: 1 for success, 0 for failure.
+using StartRun =
+    std::function<int32_t(const engine::BenchSettings& settings, bool batch, bool externalWave)>;
+
+struct ShellServices {
+    platform::Platform& platform;
+    sound::api::SoundSystem& sound;
+    ShellDialogs& dialogs;
+    Tone tone;
+    std::unique_ptr<engine::IdleCounter> idleCounter = nullptr;  // null: one per processor
+    QString bitmapRoot = resources::bitmapRoot();
+    TestScreen::ScreenSource screen = {};  // empty: the primary screen
+    StartRun start = {};                   // empty: the program's own run
+};
+
+// The nine skinned controls, in the order their pictures are drawn.
+enum class Control : size_t {
+    Start,
+    SaveLog,
+    About,
+    Test2D,
+    Test3DSoftware,
+    Test3DHardware,
+    TestEax,
+    Batch,
+    ExternalWave,
+};
+inline constexpr size_t kControlCount = 9;
+
+enum class TestBox : size_t { Test2D, Test3DSoftware, Test3DHardware, TestEax };
+inline constexpr size_t kTestCount = 4;
+
+inline constexpr size_t kMaxDeviceTitle = 127;
+inline constexpr size_t kMaxTestTitle = 47;
+
+class MainWindow final : public QWidget {
+public:
+    // Start-up in the program's order, ending with the window shown and painted.
+    explicit MainWindow(ShellServices services);
+    ~MainWindow() override;
+
+    // The window's commands and reactions, as the mouse and the list reach them.
+    void onClick(QPoint point);
+    void hover(QPoint point);
+    void selectDevice();
+    void startCommand();
+    // The menu the window opens on a right click.
+    std::unique_ptr<QMenu> createWindowMenu();
+
+    app::Program& program() { return *program_; }
+    SkinControl& control(Control c) { return controls_[static_cast<size_t>(c)]; }
+    const std::string& deviceTitle() const { return deviceTitle_; }
+    const std::string& testTitle(TestBox box) const {
+        return testTitles_[static_cast<size_t>(box)];
+    }
+    int32_t selectedDevice() const { return selectedDevice_; }
+    const engine::BenchSettings& settings() const { return settings_; }
+    QListWidget& deviceList() { return deviceList_; }
+    QLineEdit& sampleRateEdit() { return sampleRate_; }
+    QLineEdit& buffersEdit() { return buffers_; }
+    QLineEdit& timeEdit() { return time_; }
+    TestScreen& testScreen() { return testScreen_; }
+    // The last composition, and what is on the window.
+    const QImage& backBuffer() const { return backBuffer_; }
+    const QImage& surface() const { return surface_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    const QImage& bitmap(BitmapId id) const;
+    const sound::DeviceInfo& selectedInfo() const;
+    void setUpWindow();
+    void setUpChildren();
+    void createControls();
+    void fillDeviceList();
+    void updateDeviceTitle();
+    void updateTestBoxes();
+    void updateTestTitles();
+    void drawButtons(QImage& target);
+    void drawCheckBoxes(QImage& target);
+    void drawTexts(QImage& target);
+    void compose();
+    void drawnStraight(QRect area);
+    void invalidate(QRect area);
+    void saveLog();
+    void showAbout();
+
+    platform::Platform& platform_;
+    ShellDialogs& dialogs_;
+    StartRun start_;
+    TestScreen testScreen_;
+    ShellHost host_;
+    QImage aboutPicture_;
+    QImage backBuffer_;
+    QImage surface_;
+    std::vector<SkinBitmap> bitmaps_;
+    QFont font_;
+    std::unique_ptr<app::Program> program_;
+    std::array<std::string, 5> labels_;
+    std::string deviceTitle_;
+    std::array<std::string, kTestCount> testTitles_;
+    QRegularExpressionValidator digitsOnly_{QRegularExpression(QStringLiteral("[0-9]*")), this};
+    QListWidget deviceList_{this};
+    QLineEdit sampleRate_{this};
+    QLineEdit buffers_{this};
+    QLineEdit time_{this};
+    std::vector<SkinControl> controls_;
+    int32_t selectedDevice_ = 0;
+    engine::BenchSettings settings_;
+    QShortcut closeShortcut_{this};
+    QShortcut aboutShortcut_{this};
+    bool composeRequested_ = true;
+    bool straightPending_ = false;
+};
+
+// The value of a number field: its leading digits (of at most 31 characters), 0 when there
+// are none; a value beyond the largest int32 reads as the largest.
+int32_t editValue(const std::string& text);
+
+}  // namespace loadprobe::shell

@@ -1,0 +1,39 @@
+#pragma once
+
+// The desktop program's fixed texts.
+
+namespace loadprobe::shell::text {
+
+inline constexpr const char* kWindowTitle = "Vestrel 3DSound: CPU Utilization test";
+inline constexpr const char* kWindowClass = "ROVERED3AZEDOV";
+
+inline constexpr const char* kSampleRateLabel = "Device sample rate, Hz";
+inline constexpr const char* kBuffersLabel = "Number of buffers";
+inline constexpr const char* kTimeLabel = "Benchmark time, sec.";
+inline constexpr const char* kBatchLabel = "Batch mode: 8,16,24,32,max";
+inline constexpr const char* kExternalWaveLabel = "Use external wave file";
+
+inline constexpr const char* kSampleRateDefault = "44100";
+inline constexpr const char* kBuffersDefault = "16";
+inline constexpr const char* kTimeDefault = "120";
+
+inline constexpr const char* kTitle2D = "Test DirectSound 2D %s";
+inline constexpr const char* k2DHardware = "hardware (%d buffers max)";
+inline constexpr const char* k2DSoftware = "software (%d buffers max)";
+inline constexpr const char* kTitle3DSoftware = "Test DirectSound 3D software (%d buffers max)";
+inline constexpr const char* kTitle3DHardware = "Test DirectSound 3D hardware %s";
+inline constexpr const char* kBuffersMax = "(%d buffers max)";
+inline constexpr const char* kNoHardwareBuffers = "(no hw buffers)";
+inline constexpr const char* kTitleEax = "Test DirectSound 3D EAX 2 %s";
+
+inline constexpr const char* kResourceError = "Loading Bitmap from resource error";
+inline constexpr const char* kResourceErrorTitle = "Resource Error";
+
+inline constexpr const char* kAboutItem = "About";
+// The standard item the window menu keeps beside "About".
+inline constexpr const char* kCloseItem = "Close";
+
+inline constexpr const char* kTestScreenClass = "DIRECTDRAWWindow";
+inline constexpr const char* kTestScreenTitle = "VESTRELBENCHWINDOW";
+
+}  // namespace loadprobe::shell::text

@@ -1,0 +1,47 @@
+// loadprobe: the benchmark's window, on the real machine and sound system.
+
+#include <QApplication>
+#include <clocale>
+#include <cstring>
+#include <iostream>
+
+#include "platform/LinuxPlatform.h"
+#include "shell/MainWindow.h"
+#include "shell/ShellDialogs.h"
+#include "sound/openal/OpenAlSystem.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: loadprobe\n"
+    "Opens the benchmark window: pick a sound device, tick the tests and press Start benchmark.\n"
+    "The run log and results files are written to the current directory.\n"
+    "loadprobe-cli runs the same benchmark without a window (see loadprobe-cli --help).\n";
+
+bool asksFor(int argc, char** argv, const char* option) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], option) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace loadprobe;
+    if (asksFor(argc, argv, "--help")) {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (asksFor(argc, argv, "--version")) {
+        std::cout << "loadprobe 1.0 (v 1.0 release)\n";
+        return 0;
+    }
+    QApplication app(argc, argv);
+    // Results and logs print numbers with a dot, whatever the desktop's language.
+    std::setlocale(LC_NUMERIC, "C");
+    platform::LinuxPlatform platform;
+    const auto sound = sound::openal::makeOpenAlSoundSystem();
+    shell::QtDialogs dialogs;
+    shell::MainWindow window({platform, *sound, dialogs, sound::openal::playTone});
+    return QApplication::exec();
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+// The benchmark window on the virtual clock and the fake sound system, with its boxes answered
+// from a script.
+
+#include <QApplication>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "resources/Artwork.h"
+#include "shell/MainWindow.h"
+#include "shell/ShellDialogs.h"
+#include "support/FakeIdleCounter.h"
+#include "support/FakeSoundSystem.h"
+#include "support/TempDir.h"
+#include "support/VirtualPlatform.h"
+
+namespace loadprobe::testing {
+
+struct ShownMessage {
+    bool owned;
+    std::string text;
+    std::string title;
+};
+
+class ScriptedDialogs final : public shell::ShellDialogs {
+public:
+    std::vector<ShownMessage> messages;
+    std::vector<shell::SaveRequest> saveRequests;
+    std::deque<shell::SaveAnswer> saveAnswers;  // none left: cancelled
+    int aboutBoxes = 0;
+
+    void messageBox(QWidget* owner, std::string_view text, std::string_view title,
+                    platform::MessageIcon) override {
+        messages.push_back({owner != nullptr, std::string(text), std::string(title)});
+    }
+    shell::SaveAnswer saveFile(QWidget&, const shell::SaveRequest& request) override {
+        saveRequests.push_back(request);
+        if (saveAnswers.empty()) return {};
+        shell::SaveAnswer answer = saveAnswers.front();
+        saveAnswers.pop_front();
+        return answer;
+    }
+    void about(QWidget&, const QImage&) override { ++aboutBoxes; }
+};
+
+struct StartCall {
+    engine::BenchSettings settings;
+    bool batch;
+    bool externalWave;
+};
+
+class ShellTest : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        sound.addDevice("Card One", "one.so");  // 64 3D buffers, every EAX probe answered
+        auto& two =
+            sound.addDevice("Plain Two", "two.so", FakeSoundSystem::plainCaps(100, 48000, 2, 64));
+        two.eaxDefault = {api::kErrUnsupported, 0};
+        sound.addDevice("Tiny: Three/B", "three.so", FakeSoundSystem::plainCaps(100, 48000, 3, 1));
+    }
+    void TearDown() override {
+        window.reset();
+        TempDirTest::TearDown();
+    }
+
+    // The window as the program opens it; recordStarts keeps the Start command from running.
+    shell::MainWindow& open(bool recordStarts = false,
+                            QString bitmapRoot = resources::bitmapRoot()) {
+        shell::ShellServices services{
+            platform,
+            sound,
+            dialogs,
+            [this](uint32_t hz, uint32_t ms) {
+                tones.push_back(std::to_string(hz) + "/" + std::to_string(ms));
+            },
+            std::make_unique<FakeIdleCounter>(&platform),
+            std::move(bitmapRoot)};
+        if (recordStarts)
+            services.start = [this](const engine::BenchSettings& s, bool batch, bool wave) {
+                starts.push_back({s, batch, wave});
+                return 1;
+            };
+        window = std::make_unique<shell::MainWindow>(std::move(services));
+        return *window;
+    }
+
+    void selectRow(int row) { window->deviceList().setCurrentRow(row); }
+
+    // A click at the first point inside a control.
+    void clickInside(shell::Control c) {
+        window->onClick(window->control(c).rect().topLeft() + QPoint(1, 1));
+    }
+
+    VirtualPlatform platform;
+    FakeSoundSystem sound;
+    ScriptedDialogs dialogs;
+    std::vector<std::string> tones;
+    std::vector<StartCall> starts;
+    std::unique_ptr<shell::MainWindow> window;
+};
+
+}  // namespace loadprobe::testing

@@ -1,0 +1,91 @@
+// The Save log command: the dialog it asks, the name it offers, and the report it writes.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "ShellFixture.h"
+#include "app/DeviceReport.h"
+#include "platform/Format.h"
+#include "shell/DeviceReportDialog.h"
+
+namespace loadprobe::testing {
+namespace {
+
+using shell::SaveAnswer;
+
+TEST(ReportNameTest, DefaultAndFallbackNames) {
+    EXPECT_EQ(shell::defaultReportName("Tiny: Three/B\\C"), "Tiny_ Three_B_C.txt");
+    EXPECT_EQ(shell::defaultReportName(std::string(300, 'a')), std::string(259, 'a'));
+    EXPECT_EQ(shell::fallbackReportName(7), "Device_7_log.txt");
+    EXPECT_TRUE(shell::isValidFileName("Tiny_ Three_B.txt"));
+    for (const std::string& bad :
+         {std::string(), std::string("a/b.txt"), std::string("a\0b", 3), std::string(256, 'a')})
+        EXPECT_FALSE(shell::isValidFileName(bad)) << bad;
+}
+
+TEST(ReportNameTest, SpeedIsOneBufferOverTheElapsedTime) {
+    EXPECT_EQ(format("%3.3f", static_cast<double>(app::transferRateFor(100))), "2.500");
+    EXPECT_EQ(format("%3.3f", static_cast<double>(app::transferRateFor(0))), "250.000");
+}
+
+TEST_F(ShellTest, SaveLogAsksWithTheDeviceNameAndWritesTheReport) {
+    shell::MainWindow& w = open(true);
+    selectRow(2);  // "Tiny: Three/B", 3 hardware 3D buffers
+    {
+        std::ofstream old("tiny.txt");
+        old << "an older report that is longer than the new one will ever be\n";
+    }
+    dialogs.saveAnswers.push_back({SaveAnswer::Outcome::Chosen, "tiny.txt"});
+    clickInside(shell::Control::SaveLog);
+    ASSERT_EQ(dialogs.saveRequests.size(), 1u);
+    const shell::SaveRequest& asked = dialogs.saveRequests[0];
+    EXPECT_EQ(asked.title, "Save Device log");
+    EXPECT_EQ(asked.filterText, "Plain text files [*.txt]");
+    EXPECT_EQ(asked.filter, "*.txt");
+    EXPECT_EQ(asked.defaultName, "Tiny_ Three_B.txt");
+    const std::string report = readFile("tiny.txt");
+    EXPECT_EQ(report.rfind("Device: Tiny: Three/B (three.so)\n\r\nFeatures:\r\n"
+                           "DirectSound 3D Hardware: Yes\r\n"
+                           "Device has not enough hardware 2D buffers\r\n",
+                           0),
+              0u);
+    EXPECT_NE(report.find("\n\nAudio transfer speed (hardware): "), std::string::npos);
+    EXPECT_EQ(report.find("older"), std::string::npos);
+    EXPECT_EQ(tones, (std::vector<std::string>{"1000/10"}));
+    EXPECT_TRUE(starts.empty());
+    (void)w;
+}
+
+TEST_F(ShellTest, DeviceWithTwoHardwareBuffersIsReportedAsSoftware) {
+    open(true);
+    selectRow(1);
+    dialogs.saveAnswers.push_back({SaveAnswer::Outcome::Chosen, "two.txt"});
+    clickInside(shell::Control::SaveLog);
+    const std::string report = readFile("two.txt");
+    EXPECT_NE(report.find("Features:\r\nDevice has not enough hardware 3D buffers\r\n"),
+              std::string::npos);
+    EXPECT_NE(report.find("EAX2: N/A\r\n"), std::string::npos);
+    EXPECT_NE(report.find("\n\nAudio transfer speed (software): "), std::string::npos);
+}
+
+TEST_F(ShellTest, RefusedNameAsksAgainWithTheFallbackAndCancelWritesNothing) {
+    open(true);
+    selectRow(2);
+    dialogs.saveAnswers.push_back({SaveAnswer::Outcome::InvalidName, {}});
+    dialogs.saveAnswers.push_back({SaveAnswer::Outcome::Cancelled, {}});
+    clickInside(shell::Control::SaveLog);
+    ASSERT_EQ(dialogs.saveRequests.size(), 2u);
+    EXPECT_EQ(dialogs.saveRequests[1].defaultName, "Device_2_log.txt");
+    EXPECT_EQ(dialogs.saveRequests[1].title, "Save Device log");
+    EXPECT_TRUE(tones.empty());
+    for (const std::string& name : files()) EXPECT_EQ(name.find(".txt"), std::string::npos);
+
+    dialogs.saveAnswers.push_back({SaveAnswer::Outcome::InvalidName, {}});
+    dialogs.saveAnswers.push_back({SaveAnswer::Outcome::Chosen, "Device_2_log.txt"});
+    clickInside(shell::Control::SaveLog);
+    EXPECT_TRUE(fileExists("Device_2_log.txt"));
+}
+
+}  // namespace
+}  // namespace loadprobe::testing
