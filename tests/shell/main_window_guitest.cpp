@@ -264,6 +264,20 @@ TEST_F(ShellTest, StartRunsThroughTheTestScreenAndSavesResults) {
     EXPECT_NE(log.find("Create Audio thread..Ok\r\n"), std::string::npos);
 }
 
+TEST_F(ShellTest, BatchWithTheExternalWaveRunsEveryPassOnTheWave) {
+    shell::MainWindow& w = open();
+    w.timeEdit().setText("0");
+    for (Control c : {Control::Test3DSoftware, Control::Test3DHardware, Control::TestEax,
+                      Control::Batch, Control::ExternalWave})
+        clickInside(c);
+    clickInside(Control::Start);
+    EXPECT_TRUE(dialogs.messages.empty());
+    const std::string results = readFile("Batch_VL3D_Tuesday_04_November_2003_15_22_30.xml");
+    EXPECT_NE(results.find("Using external wave file"), std::string::npos);
+    EXPECT_EQ(results.find("DirectSound 3D software"), std::string::npos);
+    EXPECT_FALSE(w.testScreen().active());
+}
+
 TEST_F(ShellTest, FailedRunShowsTheFatalMessageOwnedByTheWindow) {
     open();
     // The first three buffers are the enumeration's probes, one per device; the fourth is the

@@ -57,6 +57,72 @@ TEST_F(ShellTest, SaveLogAsksWithTheDeviceNameAndWritesTheReport) {
     (void)w;
 }
 
+TEST_F(ShellTest, ReportHasEveryPieceInItsOrder) {
+    sound::DeviceCaps caps;  // a value of its own in every field, one beyond int32
+    caps.dwMinSecondarySampleRate = 100;
+    caps.dwMaxSecondarySampleRate = 200000;
+    caps.dwFreeHw3DAllBuffers = 3;
+    caps.dwFreeHw3DStaticBuffers = 4;
+    caps.dwFreeHw3DStreamingBuffers = 5;
+    caps.dwFreeHwMixingAllBuffers = 6;
+    caps.dwFreeHwMixingStaticBuffers = 7;
+    caps.dwFreeHwMixingStreamingBuffers = 8;
+    caps.dwMaxHwMixingAllBuffers = 9;
+    caps.dwMaxHwMixingStaticBuffers = 10;
+    caps.dwMaxHwMixingStreamingBuffers = 11;
+    caps.dwMaxHw3DAllBuffers = 12;
+    caps.dwMaxHw3DStaticBuffers = 13;
+    caps.dwMaxHw3DStreamingBuffers = 14;
+    caps.dwFreeHwMemBytes = 15;
+    caps.dwTotalHwMemBytes = 0xffffffffu;
+    caps.dwMaxContigFreeHwMemBytes = 17;
+    caps.dwUnlockTransferRateHwBuffers = 18;
+    caps.dwPlayCpuOverheadSwBuffers = 19;
+    sound.addDevice("Golden", "golden.so", caps);
+    open(true);
+    selectRow(3);
+    dialogs.saveAnswers.push_back({SaveAnswer::Outcome::Chosen, "golden.txt"});
+    clickInside(shell::Control::SaveLog);
+    // Only a piece's last line feed becomes CR LF. The virtual stopwatch reads 0 ms, which
+    // counts as 1 ms.
+    EXPECT_EQ(readFile("golden.txt"),
+              "Device: Golden (golden.so)\n\r\n"
+              "Features:\r\n"
+              "DirectSound 3D Hardware: Yes\r\n"
+              "DirectSound 2D Hardware: Yes\r\n"
+              "EAX 1: Available \r\n"
+              "EAX 2: Available \r\n"
+              "EAX 3: Available \r\n"
+              "EAX 4 Advanced HD: Available\r\n"
+              "\n\nRates:\r\n"
+              "  dwMinSecondarySampleRate 100 \r\n"
+              "  dwMaxSecondarySampleRate 200000 \r\n"
+              "\n\nFree buffers stats:\r\n"
+              "  dwFreeHw3DAllBuffers 3 \r\n"
+              "  dwFreeHw3DStaticBuffers 4 \r\n"
+              "  dwFreeHw3DStreamingBuffers 5 \r\n"
+              "  dwFreeHwMixingAllBuffers 6 \r\n"
+              "  dwFreeHwMixingStaticBuffers 7 \r\n"
+              "  dwFreeHwMixingStreamingBuffers 8 \r\n"
+              "\n\nMax buffers stats:\r\n"
+              "  dwMaxHwMixingAllBuffers 9 \r\n"
+              "  dwMaxHwMixingStaticBuffers 10 \r\n"
+              "  dwMaxHwMixingStreamingBuffers 11 \r\n"
+              "  dwMaxHw3DAllBuffers 12 \r\n"
+              "  dwMaxHw3DStaticBuffers 13 \r\n"
+              "  dwMaxHw3DStreamingBuffers 14 \r\n"
+              "\n\nMisc stats:\r\n"
+              "  dwFreeHwMemBytes 15 \r\n"
+              "  dwTotalHwMemBytes -1 \r\n"
+              "  dwMaxContigFreeHwMemBytes 17 \r\n"
+              "  dwUnlockTransferRateHwBuffers 18 \r\n"
+              "  dwPlayCpuOverheadSwBuffers 19 \r\n"
+              "\n\nAudio transfer speed (hardware): 250.000 Mb/sec.\r\n");
+    const std::string log = readFile("Vestrel3dSoundBench.log");
+    EXPECT_NE(log.find("Transfer: Attempting to create 32 buffers\r\n"), std::string::npos);
+    EXPECT_NE(log.find("Transfer: Attempting to release 32 buffers\r\n"), std::string::npos);
+}
+
 TEST_F(ShellTest, DeviceWithTwoHardwareBuffersIsReportedAsSoftware) {
     open(true);
     selectRow(1);
