@@ -14,6 +14,15 @@ namespace {
 
 using shell::SaveAnswer;
 
+// The location flags of the sources the transfer measurement filled (full pattern buffers).
+std::vector<uint32_t> transferLocations(const FakeSoundSystem& sound) {
+    std::vector<uint32_t> locations;
+    for (const auto& buffer : sound.buffers())
+        if (!buffer->primary && buffer->bytes == 262144)
+            locations.push_back(buffer->flags & (api::kLocHardware | api::kLocSoftware));
+    return locations;
+}
+
 TEST(ReportNameTest, DefaultAndFallbackNames) {
     EXPECT_EQ(shell::defaultReportName("Tiny: Three/B\\C"), "Tiny_ Three_B_C.txt");
     EXPECT_EQ(shell::defaultReportName(std::string(300, 'a')), std::string(259, 'a'));
@@ -118,6 +127,8 @@ TEST_F(ShellTest, ReportHasEveryPieceInItsOrder) {
               "  dwUnlockTransferRateHwBuffers 18 \r\n"
               "  dwPlayCpuOverheadSwBuffers 19 \r\n"
               "\n\nAudio transfer speed (hardware): 250.000 Mb/sec.\r\n");
+    // With more than two hardware 3D buffers the sources must lie in hardware.
+    EXPECT_EQ(transferLocations(sound), std::vector<uint32_t>(32, api::kLocHardware));
     const std::string log = readFile("Vestrel3dSoundBench.log");
     EXPECT_NE(log.find("Transfer: Attempting to create 32 buffers\r\n"), std::string::npos);
     EXPECT_NE(log.find("Transfer: Attempting to release 32 buffers\r\n"), std::string::npos);
@@ -133,6 +144,7 @@ TEST_F(ShellTest, DeviceWithTwoHardwareBuffersIsReportedAsSoftware) {
               std::string::npos);
     EXPECT_NE(report.find("EAX2: N/A\r\n"), std::string::npos);
     EXPECT_NE(report.find("\n\nAudio transfer speed (software): "), std::string::npos);
+    EXPECT_EQ(transferLocations(sound), std::vector<uint32_t>(32, api::kLocSoftware));
 }
 
 TEST_F(ShellTest, RefusedNameAsksAgainWithTheFallbackAndCancelWritesNothing) {
