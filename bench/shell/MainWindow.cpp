@@ -16,6 +16,7 @@
 #include "platform/Format.h"
 #include "shell/DeviceReportDialog.h"
 #include "shell/Layout.h"
+#include "shell/QtText.h"
 #include "shell/ShellDialogs.h"
 #include "shell/TextFont.h"
 #include "shell/Texts.h"
@@ -60,10 +61,6 @@ std::string cutText(std::string text, size_t max) {
     while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
     text.resize(end);
     return text;
-}
-
-QString qtText(const std::string& text) {
-    return QString::fromStdString(text);
 }
 
 void configureEdit(QLineEdit& edit, QRect place, const QFont& font, const QValidator& digits,
@@ -275,12 +272,12 @@ void MainWindow::drawTexts(QImage& target) {
 }
 
 void MainWindow::compose() {
-    copyPixels(backBuffer_, 0, 0,
-               bitmap(kBackgroundBitmap).copy(0, 0, layout::kWindowWidth, layout::kWindowHeight));
+    const QRect shown(0, 0, layout::kWindowWidth, layout::kWindowHeight);
+    copyPixels(backBuffer_, 0, 0, bitmap(kBackgroundBitmap), shown);
     drawButtons(backBuffer_);
     drawCheckBoxes(backBuffer_);
     drawTexts(backBuffer_);
-    copyPixels(surface_, 0, 0, backBuffer_.copy(0, 0, layout::kWindowWidth, layout::kWindowHeight));
+    copyPixels(surface_, 0, 0, backBuffer_, shown);
 }
 
 void MainWindow::drawnStraight(QRect area) {

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "shell/AboutBox.h"
+#include "shell/QtText.h"
 
 namespace loadprobe::shell {
 
@@ -25,10 +26,6 @@ QMessageBox::Icon qtIcon(platform::MessageIcon icon) {
             break;
     }
     return QMessageBox::NoIcon;
-}
-
-QString qtText(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 }  // namespace

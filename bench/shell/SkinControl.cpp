@@ -15,15 +15,17 @@ QImage blackImage(QSize size) {
 
 }  // namespace
 
-void copyPixels(QImage& dst, int x, int y, const QImage& src) {
+void copyPixels(QImage& dst, int x, int y, const QImage& src, QRect area) {
     if (src.isNull() || dst.isNull()) return;
-    const QRect area = QRect(x, y, src.width(), src.height()).intersected(dst.rect());
-    if (area.isEmpty()) return;
-    const auto bytes = static_cast<size_t>(area.width()) * sizeof(uint32_t);
-    for (int row = area.top(); row <= area.bottom(); ++row) {
-        const auto* from = reinterpret_cast<const uint32_t*>(src.constScanLine(row - y));
-        auto* to = reinterpret_cast<uint32_t*>(dst.scanLine(row));
-        std::memcpy(to + area.left(), from + (area.left() - x), bytes);
+    const QRect from = area.isEmpty() ? src.rect() : area;
+    const QPoint shift(x - from.left(), y - from.top());  // from a source pixel to its target
+    const QRect to = from.intersected(src.rect()).translated(shift).intersected(dst.rect());
+    if (to.isEmpty()) return;
+    const auto bytes = static_cast<size_t>(to.width()) * sizeof(uint32_t);
+    for (int row = to.top(); row <= to.bottom(); ++row) {
+        const auto* in = reinterpret_cast<const uint32_t*>(src.constScanLine(row - shift.y()));
+        auto* out = reinterpret_cast<uint32_t*>(dst.scanLine(row));
+        std::memcpy(out + to.left(), in + (to.left() - shift.x()), bytes);
     }
 }
 

@@ -12,9 +12,9 @@ namespace loadprobe::shell {
 inline constexpr int kRestLevel = 128;
 inline constexpr int kHoverLevel = 255;
 
-// Copies src (whole) to dst at (x, y) pixel for pixel, clipped to dst; no blending. Both images
-// are 32-bit.
-void copyPixels(QImage& dst, int x, int y, const QImage& src);
+// Copies the area of src (all of it when the area is empty) to dst at (x, y) pixel for pixel,
+// clipped to both images; no blending. Both images are 32-bit.
+void copyPixels(QImage& dst, int x, int y, const QImage& src, QRect area = {});
 
 // One channel of the highlight: background and face weighed by level, over 256.
 constexpr int blendChannel(int background, int face, int level) {

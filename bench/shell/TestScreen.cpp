@@ -19,7 +19,7 @@ constexpr QSize kSurfaceSize{640, 480};
 
 TestScreenWindow::TestScreenWindow(QWidget& owner, const QImage& picture)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      picture_(picture) {
+      surface_(picture.copy(QRect(QPoint(0, 0), kSurfaceSize))) {
     // Owned by the main window for the window manager only: this object's life is the test
     // screen's, not the main window's.
     winId();
@@ -33,14 +33,13 @@ TestScreenWindow::TestScreenWindow(QWidget& owner, const QImage& picture)
 void TestScreenWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
-    if (picture_.isNull()) return;
-    // The 640 x 480 surface, as large as the screen allows with its shape kept.
-    const QImage surface = picture_.copy(QRect(QPoint(0, 0), kSurfaceSize));
+    if (surface_.isNull()) return;
+    // As large as the screen allows, with its shape kept.
     QSize shown = kSurfaceSize.scaled(size(), Qt::KeepAspectRatio);
     QRect target(QPoint(0, 0), shown);
     target.moveCenter(rect().center());
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target, surface);
+    painter.drawImage(target, surface_);
 }
 
 void TestScreenWindow::keyPressEvent(QKeyEvent* event) {

@@ -22,7 +22,7 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
-    QImage picture_;
+    QImage surface_;  // the picture's 640 x 480
 };
 
 class TestScreen {

@@ -101,6 +101,14 @@ TEST(SkinControlTest, CopiesAreClippedToTheTarget) {
     copyPixels(target, 20, 20, filled({5, 5}, qRgb(9, 9, 9)));  // wholly outside: nothing
     copyPixels(target, 0, 0, QImage());
     EXPECT_EQ(target.pixel(0, 0), qRgb(1, 1, 1));
+    // Part of a source: its top-left pixel lands at (x, y), also when the part runs off it.
+    QImage source = filled({4, 4}, qRgb(2, 2, 2));
+    source.setPixel(1, 1, qRgb(5, 5, 5));
+    source.setPixel(3, 3, qRgb(6, 6, 6));
+    copyPixels(target, 0, 0, source, QRect(1, 1, 5, 5));
+    EXPECT_EQ(target.pixel(0, 0), qRgb(5, 5, 5));
+    EXPECT_EQ(target.pixel(2, 2), qRgb(6, 6, 6));
+    EXPECT_EQ(target.pixel(3, 3), qRgb(1, 1, 1));
     // A control at the picture's edge saves black where the picture ends.
     SkinControl edge(QRect(8, 8, 4, 4), filled({10, 10}, qRgb(50, 50, 50)));
     edge.blendLevel = 0;
