@@ -50,11 +50,6 @@ uint32_t clampRate(uint32_t rate, const DeviceInfo& info) {
     return rate;
 }
 
-api::WaveFormat pcmFormat(uint16_t channels, uint32_t rate) {
-    const uint16_t block = static_cast<uint16_t>(channels * 2);
-    return api::WaveFormat{api::kFormatPcm, channels, rate, rate * block, block, 16, 0};
-}
-
 bool isPlaying(api::SoundBuffer& buffer) {
     uint32_t status = 0;
     return !api::failed(buffer.GetStatus(status)) && (status & api::kStatusPlaying) != 0;
@@ -132,7 +127,8 @@ bool TestDevice::openDevice(const DeviceInfo& info, WindowHandle window, int32_t
     primaryDesc.flags = api::kPrimaryBuffer | (is3DMode(mode) ? api::kCtrl3D : 0);
     if (failed(device_->CreateSoundBuffer(primaryDesc, primary_), text::kLabelCreatePrimary))
         return false;
-    if (failed(primary_->SetFormat(pcmFormat(2, rate)), text::kLabelPrimarySetFormat)) return false;
+    if (failed(primary_->SetFormat(api::pcmFormat(rate, 16, 2)), text::kLabelPrimarySetFormat))
+        return false;
     log_.logLine(text::kPrimaryFormatOk);
 
     if (is3DMode(mode)) {
@@ -234,7 +230,7 @@ int32_t TestDevice::createSourceLocked(uint32_t slotIndex, uint32_t bytes, const
     // A slot used again gets no interfaces of its last source mixed with the new one's.
     releaseSourceLocked(slot);
     const SourceKind& how = kSourceKinds[knownKind(kind)];
-    slot.format = pcmFormat(1, clampToCurrentDevice(rate));
+    slot.format = api::pcmFormat(clampToCurrentDevice(rate));
     api::BufferDesc desc;
     desc.flags = how.flags;
     desc.bufferBytes = bytes;

@@ -29,15 +29,7 @@ inline const SourceKind kSoftware3D{"3D software", 0x8098, api::kAlgorithmFullHr
 inline const SourceKind kDeferred3D{"3D deferred", 0x48090, api::kAlgorithmFullHrtf};
 inline const SourceKind kHardware3D{"3D hardware", 0x8094, api::kAlgorithmFullHrtf};
 
-inline api::WaveFormat pcmFormat(uint32_t rate, uint16_t bits = 16, uint16_t channels = 1) {
-    api::WaveFormat f;
-    f.channels = channels;
-    f.samplesPerSec = rate;
-    f.bitsPerSample = bits;
-    f.blockAlign = static_cast<uint16_t>(channels * bits / 8);
-    f.avgBytesPerSec = rate * f.blockAlign;
-    return f;
-}
+using api::pcmFormat;
 
 inline api::BufferDesc sourceDesc(const SourceKind& kind, const api::WaveFormat& format,
                                   uint32_t bytes) {

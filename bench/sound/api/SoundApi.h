@@ -108,6 +108,12 @@ struct WaveFormat {
     uint16_t extraBytes = 0;
 };
 
+// Integer PCM at `rate` samples per second, `bits` per sample in `channels` channels.
+inline constexpr WaveFormat pcmFormat(uint32_t rate, uint16_t bits = 16, uint16_t channels = 1) {
+    const auto block = static_cast<uint16_t>(channels * bits / 8);
+    return WaveFormat{kFormatPcm, channels, rate, rate * block, block, bits, 0};
+}
+
 struct BufferDesc {
     uint32_t size = 36;
     uint32_t flags = 0;

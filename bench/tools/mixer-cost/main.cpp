@@ -66,16 +66,6 @@ void check(api::Result r, const char* what) {
     std::exit(1);
 }
 
-api::WaveFormat pcm(uint32_t rate, uint16_t bits, uint16_t channels) {
-    api::WaveFormat f;
-    f.channels = channels;
-    f.samplesPerSec = rate;
-    f.bitsPerSample = bits;
-    f.blockAlign = static_cast<uint16_t>(channels * bits / 8);
-    f.avgBytesPerSec = rate * f.blockAlign;
-    return f;
-}
-
 // A chord, so that every source has something to mix in every sample.
 std::vector<uint8_t> signal() {
     std::vector<uint8_t> bytes(kSourceBytes);
@@ -118,7 +108,7 @@ public:
         api::BufferDesc pd;
         pd.flags = api::kPrimaryBuffer | (is3D ? api::kCtrl3D : 0);
         check(device_->CreateSoundBuffer(pd, primary_), "primary buffer");
-        check(primary_->SetFormat(pcm(kOutputRate, 16, 2)), "SetFormat");
+        check(primary_->SetFormat(api::pcmFormat(kOutputRate, 16, 2)), "SetFormat");
         if (is3D) check(primary_->QueryListener(listener_), "listener");
         if (c.eax) makeEax();
         const std::vector<uint8_t> data = signal();
@@ -149,7 +139,7 @@ public:
 
 private:
     void makeEax() {
-        const api::WaveFormat f = pcm(8000, 8, 1);
+        const api::WaveFormat f = api::pcmFormat(8000, 8, 1);
         api::BufferDesc d;
         d.flags = api::kStatic | api::kCtrl3D;
         d.bufferBytes = 40;
@@ -159,7 +149,7 @@ private:
     }
 
     void addSource(const std::vector<uint8_t>& data) {
-        const api::WaveFormat f = pcm(kSourceRate, 16, 1);
+        const api::WaveFormat f = api::pcmFormat(kSourceRate, 16, 1);
         api::BufferDesc d;
         d.flags = c_.flags;
         d.bufferBytes = kSourceBytes;
