@@ -8,6 +8,7 @@
 #   FUZZ_JOBS      build jobs (default: processors)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/common.sh
 
 seconds=${FUZZ_SECONDS:-30}
 jobs=${FUZZ_JOBS:-$(nproc)}
@@ -24,9 +25,13 @@ fi
 
 # The fuzz targets add -fsanitize=fuzzer themselves; everything they link is instrumented for
 # coverage here, so the fuzzer sees inside the libraries too.
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DLOADPROBE_SANITIZE=address -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
-cmake --build "$build" -j "$jobs" --target "${targets[@]}"
+mkdir -p "$build"
+log=$build/build.log
+: >"$log"
+step "$log" "Configuring the fuzz build" env CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOADPROBE_SANITIZE=address \
+  -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
+step "$log" "Building the fuzz targets" cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Sets up the machine, then builds and runs the whole test suite three times: a plain build,
 # an AddressSanitizer + UndefinedBehaviorSanitizer build, and a ThreadSanitizer build of the
-# tests that start threads.
+# tests that start threads. Each build's compiler output goes to <build>/build.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/common.sh
 
 scripts/setup.sh
 
@@ -13,8 +14,10 @@ build_and_test() {  # dir sanitizer ctest-args...
   local dir=$1 sanitize=$2
   shift 2
   echo "== $dir (sanitizer: ${sanitize:-none})"
-  cmake -S . -B "$dir" -G Ninja -DLOADPROBE_SANITIZE="$sanitize" >/dev/null
-  cmake --build "$dir" -j "$jobs"
+  mkdir -p "$dir"
+  : >"$dir/build.log"
+  step "$dir/build.log" "Configuring" cmake -S . -B "$dir" -G Ninja -DLOADPROBE_SANITIZE="$sanitize"
+  step "$dir/build.log" "Building" cmake --build "$dir" -j "$jobs"
   (cd "$dir" && ctest --output-on-failure -j "$jobs" "$@")
 }
 
