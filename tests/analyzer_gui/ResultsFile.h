@@ -107,8 +107,11 @@ class TempDirTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        // A parameterised test's name holds a '/', which would make a second, forgotten level.
+        std::string name = info->name();
+        std::replace(name.begin(), name.end(), '/', '_');
         dir_ = std::filesystem::temp_directory_path() /
-               ("loadscope_gui_" + std::to_string(std::random_device{}()) + "_" + info->name());
+               ("loadscope_gui_" + std::to_string(std::random_device{}()) + "_" + name);
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
     }
