@@ -9,6 +9,7 @@ set_target_properties(ls_ui PROPERTIES AUTOMOC ON)
 target_link_libraries(ls_ui PUBLIC ls_core Qt6::Widgets Qt6::Charts)
 
 add_executable(loadscope main.cpp)
+target_compile_definitions(loadscope PRIVATE LOADSCOPE_VERSION="${PROJECT_VERSION}")
 target_link_libraries(loadscope PRIVATE ls_ui)
 
 file(GLOB cli_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/cli/*.cpp")

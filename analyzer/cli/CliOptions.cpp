@@ -6,7 +6,7 @@
 namespace loadscope::cli {
 
 const char* const kUsage =
-    "Usage: loadscope-cli FILE [--plot COLUMN PNG]\n"
+    "Usage: loadscope-cli FILE [--plot COLUMN PNG] [--verbose]\n"
     "       loadscope-cli --help | --version\n"
     "\n"
     "Loads and analyses the results file FILE as the analyzer's \"Open XML-file\" does and\n"
@@ -15,6 +15,8 @@ const char* const kUsage =
     "\n"
     "  --plot COLUMN PNG  also draw the set of grid column COLUMN (1 for the first set) as the\n"
     "                     chart shows it once a cell of that column is selected, into PNG\n"
+    "  --verbose          let Qt print its own notices on standard error (its errors always\n"
+    "                     do)\n"
     "  --help             show this text\n"
     "  --version          show the version\n"
     "\n"
@@ -68,6 +70,8 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
             }
             options.plotFile = args[i + 2];
             i += 2;
+        } else if (arg == "--verbose") {
+            options.verbose = true;
         } else if (arg.size() > 1 && arg.front() == '-') {
             return failure("unknown option " + arg);
         } else if (haveFile) {

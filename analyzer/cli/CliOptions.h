@@ -15,6 +15,7 @@ struct CliOptions {
     std::string file;
     std::optional<int> plotColumn;  // grid column whose set is drawn, 1 for the first set
     std::string plotFile;
+    bool verbose = false;  // Qt's notices reach standard error
 };
 
 struct ParseResult {

@@ -9,18 +9,6 @@
 #include "Cli.h"
 #include "mainform/TMainForm1Startup.h"
 
-namespace {
-
-// Qt's own notices (a missing runtime directory, font fallbacks) must not mix with the message
-// box lines on standard error; only its errors pass.
-void onlyQtErrors(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type == QtCriticalMsg || type == QtFatalMsg) {
-        std::cerr << message.toStdString() << '\n';
-    }
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     using namespace loadscope;
     const std::vector<std::string> args(argv + 1, argv + argc);
@@ -36,7 +24,7 @@ int main(int argc, char** argv) {
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
         }
-        qInstallMessageHandler(onlyQtErrors);
+        ui::routeQtMessages(parsed.options->verbose);
         app.emplace(argc, argv);
         ui::useDotDecimalSeparator();
     }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "app/DeviceReport.h"
 #include "app/Program.h"
@@ -63,8 +64,12 @@ std::string summaryLine(const TiXmlElement& set) {
                   textOf("SampleRate").c_str(), samples, samples ? sum / samples : 0.0);
 }
 
+// Names the columns of summaryLine, once before the first saved set.
+constexpr const char* kSummaryHeader = "mode\tsources\tsample_rate\tsamples\tmean_load_percent";
+
 void printSaved(std::ostream& out, const engine::BenchSettings& s, const engine::ResultSets& sets,
-                const std::string& file) {
+                const std::string& file, bool& headerShown) {
+    if (!std::exchange(headerShown, true)) out << kSummaryHeader << '\n';
     using engine::TestMode;
     const std::pair<TestMode, int32_t> modes[] = {
         {TestMode::Empty, 1},
@@ -136,17 +141,19 @@ private:
     std::thread thread_;
 };
 
-int runBenchmark(app::Program& program, const CliOptions& o, engine::BenchSettings settings,
-                 CliEnvironment& env) {
+int runBenchmark(app::Program& program, CliHost& host, const CliOptions& o,
+                 engine::BenchSettings settings, CliEnvironment& env) {
+    host.releaseConsole();
     program.enableMotion();
     int32_t result = 0;
+    bool headerShown = false;
     {
         ProgressPrinter printer(program.progress(), env.err, env.progressInPlace,
                                 settings.durationSeconds);
-        result =
-            program.start(settings, o.batch, o.useExternalWave,
-                          [&env](const engine::BenchSettings& s, const engine::ResultSets& sets,
-                                 const std::string& file) { printSaved(env.out, s, sets, file); });
+        result = program.start(
+            settings, o.batch, o.useExternalWave,
+            [&](const engine::BenchSettings& s, const engine::ResultSets& sets,
+                const std::string& file) { printSaved(env.out, s, sets, file, headerShown); });
     }
     return result != 0 ? kExitOk : kExitFailed;
 }
@@ -160,6 +167,7 @@ int runCli(const std::vector<std::string>& args, CliEnvironment env) {
         return kExitUsage;
     }
     const CliOptions& o = *parsed.options;
+    if (env.routeLibraryMessages) env.routeLibraryMessages(o.verbose);
     if (o.command == Command::Help) {
         env.out << kUsage;
         return kExitOk;
@@ -191,7 +199,7 @@ int runCli(const std::vector<std::string>& args, CliEnvironment env) {
         env.err << "loadprobe-cli: " << error << '\n';
         return kExitUsage;
     }
-    return runBenchmark(program, o, settings, env);
+    return runBenchmark(program, host, o, settings, env);
 }
 
 }  // namespace loadprobe::cli

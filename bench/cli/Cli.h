@@ -3,6 +3,7 @@
 // loadprobe-cli: the benchmark from a terminal, on whatever platform and sound system it is
 // given (the real ones in main, fakes in tests).
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -28,6 +29,9 @@ struct CliEnvironment {
     bool progressInPlace = false;  // standard error is a terminal
     // Without one, the real idle counter (a thread per processor) is used.
     std::unique_ptr<engine::IdleCounter> idleCounter;
+    // Told once the arguments are read, before the sound system is first used: whether the
+    // sound libraries may print their own messages.
+    std::function<void(bool verbose)> routeLibraryMessages;
 };
 
 int runCli(const std::vector<std::string>& args, CliEnvironment env);

@@ -1,11 +1,13 @@
 #pragma once
 
-// The terminal's side of the host: message boxes become lines on standard error, beeps sound
-// through the given tone function, and there is no test screen to switch to.
+// The terminal's side of the host: message boxes become lines on standard error, and so do the
+// console lines (standard output carries only results), beeps sound through the given tone
+// function, and there is no test screen to switch to.
 
 #include <cstdint>
 #include <functional>
 #include <ostream>
+#include <string>
 
 #include "platform/Host.h"
 
@@ -20,6 +22,20 @@ public:
     void messageBox(std::string_view text, std::string_view, platform::MessageIcon) override {
         err_ << text << '\n' << std::flush;
     }
+    // The reader's lines about the test wave are held back until a run starts playing: a
+    // command that plays nothing (a device list, a report, a refused device) has no use for them.
+    void consoleText(std::string_view text) override {
+        if (holdConsole_) {
+            heldConsole_ += text;
+        } else {
+            err_ << text << std::flush;
+        }
+    }
+    void releaseConsole() {
+        holdConsole_ = false;
+        err_ << heldConsole_ << std::flush;
+        heldConsole_.clear();
+    }
     void beep(uint32_t frequencyHz, uint32_t durationMs) override {
         if (tone_) tone_(frequencyHz, durationMs);
     }
@@ -30,6 +46,8 @@ public:
 private:
     std::ostream& err_;
     Tone tone_;
+    bool holdConsole_ = true;
+    std::string heldConsole_;
 };
 
 }  // namespace loadprobe::cli

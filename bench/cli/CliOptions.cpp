@@ -10,14 +10,16 @@ namespace loadprobe::cli {
 const char* const kUsage =
     "Usage:\n"
     "  loadprobe-cli [--device N] [--rate HZ] [--buffers N] [--time SECONDS]\n"
-    "                [--modes LIST] [--batch] [--external-wave]\n"
-    "  loadprobe-cli --list-devices\n"
-    "  loadprobe-cli --report FILE [--device N]\n"
+    "                [--modes LIST] [--batch] [--external-wave] [--verbose]\n"
+    "  loadprobe-cli --list-devices [--verbose]\n"
+    "  loadprobe-cli --report FILE [--device N] [--verbose]\n"
     "  loadprobe-cli --help | --version\n"
     "\n"
     "Measures the processor load of playing N looping sound sources, first idle, then in each\n"
     "selected mode, and writes VL3D_<date>_<time>.xml and Vestrel3dSoundBench.log in the\n"
-    "current directory.\n"
+    "current directory. Standard output carries only results: the device list, or a header\n"
+    "line, one tab-separated line per measured set and \"Saved <file>\". Progress and messages\n"
+    "go to standard error.\n"
     "\n"
     "  --device N        device index from --list-devices (default 0)\n"
     "  --rate HZ         sample rate (default 44100)\n"
@@ -28,7 +30,9 @@ const char* const kUsage =
     "  --batch           passes with 8, 16, 24, 32 and the device's maximum of sources\n"
     "  --external-wave   play vestreltestfile.wav instead of the internal pattern\n"
     "  --list-devices    list the output devices: index, name, buffers, 3D buffers, EAX 1-4\n"
-    "  --report FILE     write the device report of the device to FILE\n";
+    "  --report FILE     write the device report of the device to FILE\n"
+    "  --verbose         let the sound libraries (OpenAL Soft, ALSA) print their own\n"
+    "                    messages on standard error; ALSOFT_LOGLEVEL, when set, also stands\n";
 
 namespace {
 
@@ -98,6 +102,8 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
             o.batch = runOption = true;
         } else if (arg == "--external-wave") {
             o.useExternalWave = runOption = true;
+        } else if (arg == "--verbose") {
+            o.verbose = true;
         } else if (arg == "--list-devices") {
             listDevices = true;
         } else if (arg == "--help" || arg == "-h") {

@@ -19,6 +19,7 @@ struct CliOptions {
     bool modesGiven = false;         // --modes was given; else the device's default modes
     bool batch = false;
     bool useExternalWave = false;
+    bool verbose = false;  // the sound libraries' own messages reach standard error
     std::string reportFile;
 };
 

@@ -8,6 +8,7 @@
 #include "cli/Cli.h"
 #include "platform/LinuxPlatform.h"
 #include "platform/Terminal.h"
+#include "sound/openal/LibraryMessages.h"
 #include "sound/openal/OpenAlSystem.h"
 
 int main(int argc, char** argv) {
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     platform::LinuxPlatform platform;
     const auto sound = sound::openal::makeOpenAlSoundSystem();
-    return cli::runCli(args, {platform, *sound, std::cout, std::cerr, sound::openal::playTone,
-                              platform::isTerminal(stderr), nullptr});
+    return cli::runCli(
+        args, {platform, *sound, std::cout, std::cerr, sound::openal::playTone,
+               platform::isTerminal(stderr), nullptr, sound::openal::routeLibraryMessages});
 }

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QWidget>
+#include <cstdio>
 
 #include "shell/ShellDialogs.h"
 #include "shell/TestScreen.h"
@@ -11,6 +12,11 @@ namespace loadprobe::shell {
 void ShellHost::messageBox(std::string_view text, std::string_view title,
                            platform::MessageIcon icon) {
     dialogs_.messageBox(&window_, text, title, icon);
+}
+
+void ShellHost::consoleText(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
 }
 
 void ShellHost::beep(uint32_t frequencyHz, uint32_t durationMs) {

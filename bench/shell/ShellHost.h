@@ -27,6 +27,7 @@ public:
 
     void messageBox(std::string_view text, std::string_view title,
                     platform::MessageIcon icon) override;
+    void consoleText(std::string_view text) override;
     void beep(uint32_t frequencyHz, uint32_t durationMs) override;
     bool enterTestScreen() override;
     void leaveTestScreen() override;

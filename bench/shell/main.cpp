@@ -8,6 +8,7 @@
 #include "platform/LinuxPlatform.h"
 #include "shell/MainWindow.h"
 #include "shell/ShellDialogs.h"
+#include "sound/openal/LibraryMessages.h"
 #include "sound/openal/OpenAlSystem.h"
 
 namespace {
@@ -16,12 +17,30 @@ constexpr const char* kUsage =
     "Usage: loadprobe\n"
     "Opens the benchmark window: pick a sound device, tick the tests and press Start benchmark.\n"
     "The run log and results files are written to the current directory.\n"
-    "loadprobe-cli runs the same benchmark without a window (see loadprobe-cli --help).\n";
+    "loadprobe-cli runs the same benchmark without a window (see loadprobe-cli --help).\n"
+    "\n"
+    "Environment:\n"
+    "  LOADPROBE_VERBOSE=1  let Qt and the sound libraries (OpenAL Soft, ALSA) print their own\n"
+    "                       messages on standard error\n";
+
+// Set to anything but empty or 0, the libraries' own messages reach standard error.
+constexpr const char* kVerboseVariable = "LOADPROBE_VERBOSE";
 
 bool asksFor(int argc, char** argv, const char* option) {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], option) == 0) return true;
     return false;
+}
+
+bool verboseAsked() {
+    const QByteArray value = qgetenv(kVerboseVariable);
+    return !value.isEmpty() && value != "0";
+}
+
+// Qt's notices (a missing runtime directory, font fallbacks) stay out of the terminal; its
+// errors still pass.
+void onlyQtErrors(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << message.toStdString() << '\n';
 }
 
 }  // namespace
@@ -36,6 +55,9 @@ int main(int argc, char** argv) {
         std::cout << "loadprobe 1.0 (v 1.0 release)\n";
         return 0;
     }
+    const bool verbose = verboseAsked();
+    if (!verbose) qInstallMessageHandler(onlyQtErrors);
+    sound::openal::routeLibraryMessages(verbose);
     QApplication app(argc, argv);
     // Results and logs print numbers with a dot, whatever the desktop's language.
     std::setlocale(LC_NUMERIC, "C");

@@ -1,13 +1,13 @@
 #pragma once
 
-// Every fixed text of the test signal: the wave file's name, what the reader prints on standard
-// output, the load's run log lines and its message boxes. Used verbatim.
+// Every fixed text of the test signal: the wave file's name, the reader's console lines, the
+// load's run log lines and its message boxes. Used verbatim.
 
 namespace loadprobe::signal::text {
 
 inline constexpr const char* kTestWaveFile = "vestreltestfile.wav";
 
-// Wave file reader, standard output
+// Wave file reader, console lines (the window prints them on standard output)
 inline constexpr const char* kCannotFindFile = "Cannot find file %s\n";
 inline constexpr const char* kCannotReadFile = "Cannot read file!\n";
 inline constexpr const char* kBadWaveFormat = "Bad Wave Format!\n";

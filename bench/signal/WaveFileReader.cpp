@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <utility>
 
 #include "platform/Format.h"
@@ -15,10 +14,6 @@ constexpr FourCC kWaveForm = makeFourCC('W', 'A', 'V', 'E');
 constexpr FourCC kFormatId = makeFourCC('f', 'm', 't', ' ');
 constexpr FourCC kDataId = makeFourCC('d', 'a', 't', 'a');
 constexpr size_t kFormatBytes = 16;
-
-void print(const std::string& text) {
-    std::fputs(text.c_str(), stdout);
-}
 
 uint16_t word16(std::span<const uint8_t> b, size_t at) {
     return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
@@ -38,7 +33,7 @@ WaveFileReader::WaveFileReader(platform::Host& host) : host_(host) {}
 bool WaveFileReader::Open(const std::string& path) {
     auto source = openFileSource(path);
     if (!source) {
-        print(loadprobe::format(text::kCannotFindFile, path.c_str()));
+        host_.consoleText(loadprobe::format(text::kCannotFindFile, path.c_str()));
         return false;
     }
     return Open(std::move(source));
@@ -81,7 +76,7 @@ bool WaveFileReader::findData(const RiffChunk& riff) {
 
 bool WaveFileReader::fail(const char* text) {
     Close();
-    print(text);
+    host_.consoleText(text);
     return false;
 }
 
@@ -96,8 +91,8 @@ bool WaveFileReader::Read(std::span<uint8_t> destination) {
     if (!delivered || *delivered < count) {
         // Read errors show as -1, the count the classic reader gave for them.
         const int shown = delivered ? static_cast<int>(*delivered) : -1;
-        print(loadprobe::format(text::kReadResult, shown));
-        print(text::kReadFailed);
+        host_.consoleText(loadprobe::format(text::kReadResult, shown));
+        host_.consoleText(text::kReadFailed);
         Close();
         return false;
     }

@@ -21,7 +21,7 @@ protected:
     int run(const std::vector<std::string>& args) {
         out.str({});
         err.str({});
-        return cli::runCli(args, {platform, *sound, out, err, {}, false, nullptr});
+        return cli::runCli(args, {platform, *sound, out, err, {}, false, nullptr, {}});
     }
 
     // The software renderer's index in the device list.

@@ -31,18 +31,22 @@ protected:
         err.str({});
         auto counter = std::make_unique<FakeIdleCounter>(&platform);
         return cli::runCli(args,
-                           {platform, sound, out, err,
+                           {platform,
+                            sound,
+                            out,
+                            err,
                             [this](uint32_t hz, uint32_t ms) {
                                 beeps.push_back(std::to_string(hz) + "/" + std::to_string(ms));
                             },
-                            false, std::move(counter)});
+                            false,
+                            std::move(counter),
+                            {}});
     }
 
     std::vector<std::string> outLines() const {
         std::vector<std::string> lines;
         std::istringstream in(out.str());
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind("Cannot find file", 0) != 0) lines.push_back(line);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
         return lines;
     }
 
@@ -93,35 +97,41 @@ TEST_F(CliTest, ListsDevicesTabSeparated) {
     ASSERT_EQ(run({"--list-devices"}), 0);
     EXPECT_EQ(outLines(), (std::vector<std::string>{"0\tCard One (one.so)\t64\t64\t1\t1\t1\t1",
                                                     "1\tPlain Two (two.so)\t64\t2\t0\t0\t0\t0"}));
+    // The listing plays nothing: not even the wave reader's line reaches standard error.
+    EXPECT_EQ(err.str(), "");
 }
 
 TEST_F(CliTest, RunPrintsOneLinePerSetAndTheFileName) {
     ASSERT_EQ(run({"--time", "1", "--buffers", "4"}), 0) << err.str();
     const auto lines = outLines();
-    ASSERT_EQ(lines.size(), 6u);
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[0], "mode\tsources\tsample_rate\tsamples\tmean_load_percent");
     // No idle iteration is scripted, so every sample reads 100.
-    EXPECT_EQ(lines[0], "Empty CPU test\t0\t0\t2\t100.00");
-    EXPECT_EQ(lines[1], "DirectSound 2D\t4\t44100\t2\t100.00");
-    EXPECT_EQ(lines[4], "DirectSound 3D + EAX\t4\t44100\t2\t100.00");
-    EXPECT_EQ(lines[5], "Saved VL3D_Tuesday_04_November_2003_15_22_30.xml");
+    EXPECT_EQ(lines[1], "Empty CPU test\t0\t0\t2\t100.00");
+    EXPECT_EQ(lines[2], "DirectSound 2D\t4\t44100\t2\t100.00");
+    EXPECT_EQ(lines[5], "DirectSound 3D + EAX\t4\t44100\t2\t100.00");
+    EXPECT_EQ(lines[6], "Saved VL3D_Tuesday_04_November_2003_15_22_30.xml");
     EXPECT_TRUE(fileExists("VL3D_Tuesday_04_November_2003_15_22_30.xml"));
     EXPECT_EQ(beeps, (std::vector<std::string>{"1000/1", "500/5"}));
+    // Standard output is for results: the wave reader's line goes to standard error.
+    EXPECT_EQ(err.str().rfind("Cannot find file vestreltestfile.wav\n", 0), 0u) << err.str();
 }
 
 TEST_F(CliTest, DefaultModesAreThoseTheDeviceServes) {
     ASSERT_EQ(run({"--device", "1", "--time", "0"}), 0) << err.str();
     const auto lines = outLines();
-    ASSERT_EQ(lines.size(), 4u);  // empty, 2D, 3D software, file
-    EXPECT_EQ(lines[2].rfind("DirectSound 3D software\t16\t44100\t1\t", 0), 0u);
+    ASSERT_EQ(lines.size(), 5u);  // header, empty, 2D, 3D software, file
+    EXPECT_EQ(lines[3].rfind("DirectSound 3D software\t16\t44100\t1\t", 0), 0u);
 }
 
 TEST_F(CliTest, BatchSavesOncePerPass) {
     ASSERT_EQ(run({"--batch", "--time", "0", "--modes", "2d"}), 0) << err.str();
     const auto lines = outLines();
-    ASSERT_EQ(lines.size(), 15u);
-    EXPECT_EQ(lines[1], "DirectSound 2D\t8\t44100\t1\t100.00");
-    EXPECT_EQ(lines[13], "DirectSound 2D\t64\t44100\t1\t100.00");
-    EXPECT_EQ(lines[14], "Saved Batch_VL3D_Tuesday_04_November_2003_15_22_30.xml");
+    ASSERT_EQ(lines.size(), 16u);  // one header for the whole batch
+    EXPECT_EQ(lines[0].rfind("mode\t", 0), 0u);
+    EXPECT_EQ(lines[2], "DirectSound 2D\t8\t44100\t1\t100.00");
+    EXPECT_EQ(lines[14], "DirectSound 2D\t64\t44100\t1\t100.00");
+    EXPECT_EQ(lines[15], "Saved Batch_VL3D_Tuesday_04_November_2003_15_22_30.xml");
 }
 
 TEST_F(CliTest, FailedRunShowsTheFatalMessage) {

@@ -68,16 +68,13 @@ TEST_F(WaveFileReaderTest, ReadsHandOutTheDataInPiecesAndClearPastItsEnd) {
 
 TEST_F(WaveFileReaderTest, AShortReadReportsTheCountAndCloses) {
     ASSERT_TRUE(open(riff("WAVE", testing::fmtChunk({}) + chunkHeader("data", 8) + "abc")));
-    ::testing::internal::CaptureStdout();
     const std::string got = read(8);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "hResult is 3Failed to read audio data\n");
+    EXPECT_EQ(host.console, "hResult is 3Failed to read audio data\n");
     EXPECT_FALSE(lastRead);
     EXPECT_EQ(got.substr(0, 3), "abc");
     EXPECT_FALSE(reader.isOpen());
 
-    ::testing::internal::CaptureStdout();
     read(1);
-    ::testing::internal::GetCapturedStdout();
     EXPECT_FALSE(lastRead);
 }
 

@@ -38,13 +38,10 @@ struct Load {
     WaveData wave;
     testing::RecordingTextLog log;
     testing::RecordingHost host;
-    std::string out;  // standard output
 
     explicit Load(const std::optional<std::string>& fileBytes) {
         if (fileBytes) writeBytes(kTestWaveFile, *fileBytes);
-        ::testing::internal::CaptureStdout();
         result = LoadWaveFile(kTestWaveFile, wave, log, host);
-        out = ::testing::internal::GetCapturedStdout();
     }
 
     void expectNotLoaded() const {
@@ -67,7 +64,7 @@ TEST_F(WaveFileTest, MissingFileIsLoggedWithoutAMessageBox) {
     load.expectNotLoaded();
     EXPECT_EQ(load.log.text(), kAttempt + kHeader + kNotFound);
     EXPECT_TRUE(load.host.messages.empty());
-    EXPECT_EQ(load.out, "Cannot find file vestreltestfile.wav\n");
+    EXPECT_EQ(load.host.console, "Cannot find file vestreltestfile.wav\n");
 }
 
 TEST_F(WaveFileTest, MonoPcm16LoadsWithItsOwnRateAndSamples) {
@@ -80,7 +77,7 @@ TEST_F(WaveFileTest, MonoPcm16LoadsWithItsOwnRateAndSamples) {
     EXPECT_EQ(samplesOf(load.wave), samples);
     EXPECT_EQ(load.log.text(), kAttempt + kHeader + "LOAD: Loading wave data 8 bytes\n");
     EXPECT_TRUE(load.host.messages.empty());
-    EXPECT_EQ(load.out, "");
+    EXPECT_EQ(load.host.console, "");
 }
 
 TEST_F(WaveFileTest, FormatsOtherThanMonoPcm16AreRefusedInOrder) {
@@ -109,7 +106,7 @@ TEST_F(WaveFileTest, FormatsOtherThanMonoPcm16AreRefusedInOrder) {
         load.expectNotLoaded();
         load.expectOneMessage(c.message, "Error...");
         EXPECT_EQ(load.log.text(), kAttempt + kHeader + c.logTail);
-        EXPECT_EQ(load.out, "");
+        EXPECT_EQ(load.host.console, "");
     }
 }
 
@@ -138,7 +135,7 @@ TEST_F(WaveFileTest, LayoutsAroundTheChunksStillLoad) {
         EXPECT_EQ(load.wave.sampleRate, 11025u);
         EXPECT_EQ(samplesOf(load.wave), "wxyz");
         EXPECT_TRUE(load.host.messages.empty());
-        EXPECT_EQ(load.out, "");
+        EXPECT_EQ(load.host.console, "");
     }
 }
 
@@ -171,7 +168,7 @@ TEST_F(WaveFileTest, FilesThatAreNotWaveFilesAreNotFound) {
         const Load load(c.bytes);
         load.expectNotLoaded();
         EXPECT_EQ(load.log.text(), kAttempt + kHeader + kNotFound);
-        EXPECT_EQ(load.out, c.out);
+        EXPECT_EQ(load.host.console, c.out);
         if (c.badFormatBox)
             load.expectOneMessage("Bad Format in Wave file!", "WaveLoad");
         else
@@ -184,7 +181,7 @@ TEST_F(WaveFileTest, AFileThatCannotBeReadIsNotFound) {
     const Load load(std::nullopt);
     load.expectNotLoaded();
     EXPECT_EQ(load.log.text(), kAttempt + kHeader + kNotFound);
-    EXPECT_EQ(load.out, "Cannot read file!\n");
+    EXPECT_EQ(load.host.console, "Cannot read file!\n");
 }
 
 TEST_F(WaveFileTest, DataClaimingMoreThanTheFileHoldsLoadsWithSilenceAfterIt) {
@@ -195,7 +192,7 @@ TEST_F(WaveFileTest, DataClaimingMoreThanTheFileHoldsLoadsWithSilenceAfterIt) {
     EXPECT_EQ(load.wave.bytes, 10u);
     EXPECT_EQ(samplesOf(load.wave), std::string("abcd\0\0\0\0\0\0", 10));
     EXPECT_EQ(load.log.text(), kAttempt + kHeader + "LOAD: Loading wave data 10 bytes\n");
-    EXPECT_EQ(load.out, "hResult is 4Failed to read audio data\n");
+    EXPECT_EQ(load.host.console, "hResult is 4Failed to read audio data\n");
     EXPECT_TRUE(load.host.messages.empty());
 }
 
@@ -206,7 +203,7 @@ TEST_F(WaveFileTest, DataClaimsBeyondTheBoundAreRefusedBeforeAllocating) {
         load.expectNotLoaded();
         load.expectOneMessage("Load Wave fatal error (exception)", "Error...");
         EXPECT_EQ(load.log.text(), kAttempt + kHeader);
-        EXPECT_EQ(load.out, "");
+        EXPECT_EQ(load.host.console, "");
     }
 }
 
@@ -215,10 +212,8 @@ TEST_F(WaveFileTest, TheBoundItselfIsAccepted) {
     testing::RecordingTextLog log;
     testing::RecordingHost host;
     WaveData wave;
-    ::testing::internal::CaptureStdout();
     EXPECT_FALSE(LoadWaveBytes(testing::bytesOf(bytes), "in memory", wave, log, host, 5));
     EXPECT_TRUE(LoadWaveBytes(testing::bytesOf(bytes), "in memory", wave, log, host, 6));
-    ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(samplesOf(wave), std::string("ab\0\0\0\0", 6));
     EXPECT_EQ(log.lines.front(), "LOAD: Attempt load wave file in memory\n");
     EXPECT_EQ(host.messages.size(), 1u);

@@ -25,6 +25,7 @@ struct RecordedBeep {
 class RecordingHost : public platform::Host {
 public:
     std::vector<RecordedMessage> messages;
+    std::string console;  // every console line, in order
     std::vector<RecordedBeep> beeps;
     std::vector<std::string> events;  // "message", "beep", "enter", "leave", "flush"
     bool enterSucceeds = true;
@@ -35,6 +36,7 @@ public:
         messages.push_back({std::string(text), std::string(title), icon});
         events.push_back("message");
     }
+    void consoleText(std::string_view text) override { console += text; }
     void beep(uint32_t frequencyHz, uint32_t durationMs) override {
         beeps.push_back({frequencyHz, durationMs});
         events.push_back("beep");

@@ -1,0 +1,103 @@
+// loadprobe-cli run as a program: standard output carries only results, and the sound
+// libraries' own complaints reach the terminal only when the user asks for them.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/ProgramRun.h"
+#include "support/TempDir.h"
+
+namespace loadprobe::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+// A sound system that complains on any machine: ALSA cannot read its configuration and OpenAL
+// Soft tries nothing but ALSA.
+const std::vector<std::string> kComplainingSound = {"ALSA_CONFIG_PATH=/nonexistent/alsa.conf",
+                                                    "ALSOFT_DRIVERS=alsa"};
+
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::istringstream in(text);
+    for (std::string part; std::getline(in, part, separator);) parts.push_back(part);
+    if (!text.empty() && text.back() == separator) parts.emplace_back();
+    return parts;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+class CliTerminal : public TempDirTest {
+protected:
+    static ProgramRun cli(const std::vector<std::string>& args,
+                          std::vector<std::string> environment = {}) {
+        environment.insert(environment.end(), kComplainingSound.begin(), kComplainingSound.end());
+        return runProgram(LOADPROBE_CLI, args, {environment, {"ALSOFT_LOGLEVEL"}});
+    }
+};
+
+TEST_F(CliTerminal, TheLibrariesSpeakOnlyWhenAsked) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::string> environment;
+        bool alsaHeard;
+        bool openAlHeard;
+    };
+    const Case cases[] = {
+        {"by default", {"--list-devices"}, {}, false, false},
+        {"--verbose", {"--list-devices", "--verbose"}, {}, true, true},
+        {"the user's own OpenAL log level", {"--list-devices"}, {"ALSOFT_LOGLEVEL=1"}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun run = cli(c.args, c.environment);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err.find("ALSA lib") != std::string::npos, c.alsaHeard) << run.err;
+        EXPECT_EQ(run.err.find("AL lib:") != std::string::npos, c.openAlHeard) << run.err;
+        if (!c.alsaHeard && !c.openAlHeard) {
+            EXPECT_EQ(run.err, "");
+        }
+
+        const auto lines = linesOf(run.out);
+        ASSERT_FALSE(lines.empty());
+        for (const auto& line : lines) EXPECT_EQ(split(line, '\t').size(), 8u) << line;
+        EXPECT_THAT(lines.back(), HasSubstr("\tSoftware renderer (no output)"));
+    }
+}
+
+TEST_F(CliTerminal, AShortRunPrintsOnlyResultsOnStandardOutput) {
+    const ProgramRun list = cli({"--list-devices"});
+    ASSERT_EQ(list.status, 0);
+    const std::string renderer = split(linesOf(list.out).back(), '\t').front();
+
+    const ProgramRun run =
+        cli({"--device", renderer, "--time", "1", "--buffers", "2", "--modes", "2d"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto lines = linesOf(run.out);
+    ASSERT_EQ(lines.size(), 4u) << run.out;
+    EXPECT_EQ(lines[0], "mode\tsources\tsample_rate\tsamples\tmean_load_percent");
+    EXPECT_THAT(lines[1], StartsWith("Empty CPU test\t0\t0\t"));
+    EXPECT_THAT(lines[2], StartsWith("DirectSound 2D\t2\t44100\t"));
+    for (size_t i = 1; i < 3; ++i) EXPECT_EQ(split(lines[i], '\t').size(), 5u) << lines[i];
+    EXPECT_THAT(lines[3], ::testing::MatchesRegex("Saved VL3D_.*\\.xml"));
+
+    // The wave reader's line and the progress go to standard error; the libraries stay quiet.
+    EXPECT_THAT(run.err, StartsWith("Cannot find file vestreltestfile.wav\n"));
+    EXPECT_THAT(run.err, Not(HasSubstr("ALSA lib")));
+    EXPECT_THAT(run.err, Not(HasSubstr("AL lib:")));
+}
+
+}  // namespace
+}  // namespace loadprobe::testing
