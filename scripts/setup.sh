@@ -33,6 +33,11 @@ declare -A needs=(
   [libclang-rt-14-dev]=/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a
   # Symbols in the sanitizers' reports.
   [llvm]=/usr/bin/llvm-symbolizer
+  # The desktop tests: a real X server, a window manager and real input.
+  [xvfb]=/usr/bin/Xvfb
+  [openbox]=/usr/bin/openbox
+  [xdotool]=/usr/bin/xdotool
+  [x11-utils]=/usr/bin/xprop
 )
 
 source scripts/common.sh

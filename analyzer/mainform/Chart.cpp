@@ -179,8 +179,12 @@ void ChartView::clearLines() {
 void ChartView::fitBottomAxis(qsizetype points) {
     // An empty or one-point line still gets a range of width one, so the axis can be drawn.
     const double last = std::max<double>(1.0, static_cast<double>(points) - 1.0);
-    bottom_->setRange(0, last);
+    // The interval first: the range change starts the axis animation, whose tick positions are
+    // computed once, with the interval of that moment, while every frame labels the ticks with
+    // the interval of the moment. Set the other way round, a longer set ran the animation with
+    // the old, finer ticks and more positions than labels, and Qt Charts read past the labels.
     bottom_->setTickInterval(tickInterval(last));
+    bottom_->setRange(0, last);
 }
 
 void ChartView::mousePressEvent(QMouseEvent* event) {
