@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <stdexcept>
@@ -127,6 +128,15 @@ struct OutlierRule {
     bool operator()(double x) const { return x - mean > limit; }
 };
 
+// Every sample the same value: an idle machine's floor, or a set of one sample. There is
+// nothing to reject, and the rule below would see outliers everywhere: the single-precision
+// mean of such a series can lie just below every sample while the deviation is next to zero.
+// An empty set is not steady, so that its mean still fails.
+bool isSteady(std::span<const double> samples) {
+    return !samples.empty() &&
+           std::ranges::adjacent_find(samples, std::ranges::not_equal_to{}) == samples.end();
+}
+
 OutlierRule outlierRule(std::span<const double> samples, Distribution probability,
                         const MessageSink& message) {
     const float m = toSingle(Mean(samples));
@@ -200,7 +210,9 @@ double Mean(std::span<const double> values) {
 }
 
 double StandardDeviation(std::span<const double> values) {
-    if (values.size() < 2) throw std::domain_error("standard deviation of fewer than two samples");
+    // One sample has no spread; the benchmark writes such sets by design. The divisor n - 1
+    // would make it 0 / 0.
+    if (values.size() == 1) return 0.0;
     const double mean = Mean(values);
     double sum = 0.0;
     for (const double value : values) sum += std::pow(value - mean, 2.0);
@@ -215,6 +227,7 @@ void RejectOutliers(std::vector<double>& samples, const std::string& modeText,
     const int removalLimit = static_cast<int>(n0 * (1.0 - kLevel));
     int total = 0;
     for (;;) {
+        if (isSteady(samples)) return;
         const OutlierRule outlier = outlierRule(samples, probability, message);
         const int found = static_cast<int>(std::count_if(samples.begin(), samples.end(), outlier));
         total += found;

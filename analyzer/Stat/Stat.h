@@ -33,14 +33,15 @@ double NormalProbabilityReference(double x);
 double NormalQuantile(double p, const MessageSink& message,
                       Distribution probability = NormalProbability);
 
-// Mean and sample standard deviation (divisor n - 1), summed in list order. Mean of no values
-// and the standard deviation of fewer than two throw std::domain_error: both divide by zero.
+// Mean and sample standard deviation (divisor n - 1), summed in list order. The deviation of
+// one value is 0. Both throw std::domain_error for no values: they divide by zero.
 double Mean(std::span<const double> values);
 double StandardDeviation(std::span<const double> values);
 
 // Removes, pass by pass, the samples too far above the mean, as the analysis does for one set;
-// reports a set with too many as a failed test through message. Fewer than two samples throw
-// std::domain_error (see Mean and StandardDeviation) and leave the samples as they were.
+// reports a set with too many as a failed test through message. A pass that finds every
+// sample equal (one sample included) ends the rejection at once, with nothing removed and no
+// message. No samples throw std::domain_error (see Mean).
 void RejectOutliers(std::vector<double>& samples, const std::string& modeText,
                     const MessageSink& message, Distribution probability = NormalProbability);
 

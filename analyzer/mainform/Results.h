@@ -39,8 +39,8 @@ struct TResultsSet {
     TResultsList Samples;
 
     int SampleCount() const { return Samples.Count(); }
-    // Over the current samples; Mean of none and StandardDeviation of fewer than two throw
-    // std::domain_error (they divide by zero).
+    // Over the current samples; StandardDeviation of one sample is 0. Both throw
+    // std::domain_error for no samples (they divide by zero).
     double Mean() const;
     double StandardDeviation() const;
 };

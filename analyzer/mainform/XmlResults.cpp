@@ -1,8 +1,11 @@
 #include "mainform/XmlResults.h"
 
+#include <array>
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <system_error>
+#include <utility>
 
 namespace loadscope {
 
@@ -65,6 +68,127 @@ std::string elementText(pugi::xml_node parent, const char* name) {
         throw XmlFormatError(std::string("\"") + name + "\" holds more than one text");
     return content.value();
 }
+
+// ---- references ----
+//
+// The parser leaves a reference it does not know as plain text ("&bogus;" would read as
+// itself) and never reads a DOCTYPE's declarations. So the document is parsed with every
+// reference untouched and they are resolved here, where only the five entities that every XML
+// document has and character references are known. An entity declared in a DOCTYPE is never
+// expanded, let alone read from a file: a document that uses one is not a results file.
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kPredefinedEntities = {{
+    {"amp", "&"},
+    {"lt", "<"},
+    {"gt", ">"},
+    {"quot", "\""},
+    {"apos", "'"},
+}};
+
+// The characters that a reference may name. The control characters are among them (as in
+// XML 1.1): the benchmark writes one reference for every byte below 32 of a device name. The
+// character 0 would cut the text short, and the rest are no characters at all.
+bool isReferable(uint32_t code) {
+    return (code >= 0x1 && code <= 0xD7FF) || (code >= 0xE000 && code <= 0xFFFD) ||
+           (code >= 0x10000 && code <= 0x10FFFF);
+}
+
+// The character number of "#65" or "#x41"; nothing for any other form. For an unsigned number
+// from_chars takes no sign and no "0x", and an empty text is no number.
+std::optional<uint32_t> characterNumber(std::string_view name) {
+    const bool hex = name.starts_with("#x");
+    const std::string_view digits = name.substr(hex ? 2 : 1);
+    uint32_t code = 0;
+    const char* end = digits.data() + digits.size();
+    const auto [stop, error] = std::from_chars(digits.data(), end, code, hex ? 16 : 10);
+    if (error != std::errc() || stop != end || !isReferable(code)) return std::nullopt;
+    return code;
+}
+
+void appendUtf8(std::string& text, uint32_t code) {
+    const auto byte = [&text](uint32_t bits) { text += static_cast<char>(bits); };
+    if (code < 0x80) {
+        byte(code);
+    } else if (code < 0x800) {
+        byte(0xC0 | (code >> 6));
+        byte(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        byte(0xE0 | (code >> 12));
+        byte(0x80 | ((code >> 6) & 0x3F));
+        byte(0x80 | (code & 0x3F));
+    } else {
+        byte(0xF0 | (code >> 18));
+        byte(0x80 | ((code >> 12) & 0x3F));
+        byte(0x80 | ((code >> 6) & 0x3F));
+        byte(0x80 | (code & 0x3F));
+    }
+}
+
+// Appends what the reference "&name;" stands for.
+void appendReferenced(std::string& text, std::string_view name) {
+    if (name.starts_with('#')) {
+        const std::optional<uint32_t> code = characterNumber(name);
+        if (!code) throw XmlFormatError("not a character reference: &" + std::string(name) + ";");
+        appendUtf8(text, *code);
+        return;
+    }
+    for (const auto& [entity, replacement] : kPredefinedEntities) {
+        if (name == entity) {
+            text += replacement;
+            return;
+        }
+    }
+    throw XmlFormatError("reference to an unknown entity: &" + std::string(name) + ";");
+}
+
+// The text with every reference replaced; a '&' must start one.
+std::string resolveReferences(std::string_view raw) {
+    std::string text;
+    text.reserve(raw.size());
+    for (;;) {
+        const size_t ampersand = raw.find('&');
+        text += raw.substr(0, ampersand);
+        if (ampersand == std::string_view::npos) return text;
+        const size_t semicolon = raw.find(';', ampersand);
+        if (semicolon == std::string_view::npos) throw XmlFormatError("a '&' without its ';'");
+        appendReferenced(text, raw.substr(ampersand + 1, semicolon - ampersand - 1));
+        raw.remove_prefix(semicolon + 1);
+    }
+}
+
+// Resolves the references in every text and attribute value of the tree. The walk is the
+// parser's own, without recursion, so a deeply nested file cannot exhaust the stack; the first
+// bad reference stops it and is rethrown once the walk is out of the parser's code.
+class ReferenceResolver final : public pugi::xml_tree_walker {
+public:
+    bool for_each(pugi::xml_node& node) override {
+        try {
+            if (node.type() == pugi::node_pcdata) resolve(node);
+            for (pugi::xml_attribute attribute : node.attributes()) resolve(attribute);
+            return true;
+        } catch (const XmlFormatError& error) {
+            error_ = error;
+            return false;
+        }
+    }
+
+    void resolveIn(pugi::xml_document& document) {
+        document.traverse(*this);
+        if (error_) throw *error_;
+    }
+
+private:
+    template <typename Holder>
+    static void resolve(Holder& holder) {
+        const std::string_view raw = holder.value();
+        if (raw.find('&') == std::string_view::npos) return;
+        const std::string text = resolveReferences(raw);
+        if (!holder.set_value(text.data(), text.size()))
+            throw XmlFormatError("out of memory for a text");
+    }
+
+    std::optional<XmlFormatError> error_;
+};
 
 template <typename Item, typename View>
 std::unique_ptr<Item> itemAt(const std::vector<pugi::xml_node>& items, int index) {
@@ -150,14 +274,15 @@ void LoadResultsDocument(pugi::xml_document& document, std::string_view bytes) {
     // Comments and processing instructions are kept so that one inside a text element counts
     // as the mixture it is; a blank-only text is kept when it is an element's only content.
     // As a fragment the parser keeps text outside the document element instead of dropping
-    // it, so that it can be refused below.
-    constexpr unsigned kOptions = pugi::parse_default | pugi::parse_comments | pugi::parse_pi |
+    // it, so that it can be refused below. References are left as written and resolved last.
+    constexpr unsigned kOptions = (pugi::parse_default & ~pugi::parse_escapes) |
+                                  pugi::parse_comments | pugi::parse_pi |
                                   pugi::parse_ws_pcdata_single | pugi::parse_fragment;
     const pugi::xml_parse_result parsed =
         document.load_buffer(bytes.data(), bytes.size(), kOptions, pugi::encoding_auto);
     if (!parsed) throw XmlFormatError(std::string("not well-formed: ") + parsed.description());
     // XML allows one element at the top and nothing but blanks, comments and processing
-    // instructions beside it.
+    // instructions beside it; not even a reference to a blank.
     int elements = 0;
     for (pugi::xml_node node : document.children()) {
         if (node.type() == pugi::node_element) ++elements;
@@ -166,6 +291,7 @@ void LoadResultsDocument(pugi::xml_document& document, std::string_view bytes) {
             throw XmlFormatError("text outside the document element");
     }
     if (elements != 1) throw XmlFormatError("not exactly one document element");
+    ReferenceResolver().resolveIn(document);
 }
 
 std::unique_ptr<IXMLTestResultsType> GetTestResults(const pugi::xml_document& document) {

@@ -131,7 +131,9 @@ private:
 };
 
 // Parses a whole file held in memory. Throws XmlFormatError when it is not well-formed XML
-// (as far as the parser checks, plus exactly one document element and no text beside it).
+// (as far as the parser checks, plus exactly one document element and no text beside it, and
+// every reference one of XML's own five entities or a character reference). A DOCTYPE is
+// passed over; an entity it declares is never expanded, and a document that uses one fails.
 void LoadResultsDocument(pugi::xml_document& document, std::string_view bytes);
 
 // The view of the document element; throws XmlFormatError unless it is "TestResults".

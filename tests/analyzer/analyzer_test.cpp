@@ -179,7 +179,7 @@ TEST_F(AnalyzerTest, ASmallerFileAfterALargerOne) {
 
 TEST_F(AnalyzerTest, AFailedLoadKeepsTheGrid) {
     open("good.xml", resultsFile({emptySet({1.0, 3.0})}));
-    open("bad.xml", resultsFile({emptySet({4.0, 5.0}), emptySet({6.0})}));
+    open("bad.xml", resultsFile({emptySet({4.0, 5.0}), emptySet({})}));
     EXPECT_THAT(ui.messages, ElementsAre(kFormatError));
     EXPECT_EQ(ui.caption, "Vestrel 3DSound: Data Analyzer - bad.xml");
     EXPECT_EQ(grid().cell(1, 4), "2.0000");
@@ -188,14 +188,47 @@ TEST_F(AnalyzerTest, AFailedLoadKeepsTheGrid) {
 
 // Each set is filled under its own guard: the columns before a failing set stay.
 TEST_F(AnalyzerTest, FillingStopsAtTheFirstSetThatFails) {
-    open("bad.xml", resultsFile({emptySet({4.0, 6.0}), emptySet({6.0}), emptySet({1.0, 2.0})}));
+    open("bad.xml", resultsFile({emptySet({4.0, 6.0}), emptySet({}), emptySet({1.0, 2.0})}));
     ui.messages.clear();
     analyzer.DrawButtonClick();
     EXPECT_THAT(ui.messages, ElementsAre(kOpenFirst));
     EXPECT_EQ(grid().columnCount(), 3);
     EXPECT_EQ(grid().cell(1, 4), "5.0000");
-    EXPECT_EQ(grid().cell(2, 4), "6.0000");  // its mean, then its deviation failed
-    EXPECT_EQ(grid().cell(2, 5), "");
+    EXPECT_EQ(grid().cell(2, 0), "Empty CPU test");  // its texts, then its mean failed
+    EXPECT_EQ(grid().cell(2, 4), "");
+}
+
+// The benchmark writes sets of one sample, and an idle machine gives long runs of its floor:
+// both load whole, without a message, the one sample as its own mean with no deviation.
+TEST_F(AnalyzerTest, OneSampleAndSteadySetsLoadWhole) {
+    const std::vector<double> idle(240, 0.01);
+    const std::vector<double> busy(100, 33.3);
+    open("r.xml",
+         resultsFile({emptySet({0.01}),
+                      {"DirectSound 2D", "Card", "16", "44100", sampleTexts({12.5})},
+                      emptySet(idle),
+                      {"DirectSound 3D + EAX", "Card", "16", "44100", sampleTexts(busy)}}));
+    EXPECT_THAT(ui.messages, IsEmpty());
+    EXPECT_EQ(ui.calls.back(), "gridChanged");
+    ASSERT_EQ(analyzer.after().Sets.size(), 4u);
+    EXPECT_THAT(analyzer.after().Sets[0].Samples.Values(), ElementsAre(0.01));
+    EXPECT_EQ(analyzer.after().Sets[2].Samples.Values(), idle);
+    EXPECT_EQ(analyzer.after().Sets[3].Samples.Values(), busy);
+    const std::vector<std::vector<std::string>> columns = {
+        {"Empty CPU test", "Software renderer", "0", "0", "0.0100", "0.0000", "0.0100"},
+        {"DirectSound 2D", "Card", "16", "44100", "12.5000", "0.0000", "12.5000", ""},
+        {"Empty CPU test", "Software renderer", "0", "0", "0.0100", "0.0000", "0.0100"},
+        {"DirectSound 3D + EAX", "Card", "16", "44100", "33.3000", "0.0000", "33.3000"},
+    };
+    for (int column = 1; column <= 4; ++column) {
+        const auto& expected = columns[static_cast<size_t>(column - 1)];
+        for (int row = 0; row < static_cast<int>(expected.size()); ++row)
+            EXPECT_EQ(grid().cell(column, row), expected[static_cast<size_t>(row)])
+                << column << ", " << row;
+    }
+    const ChartLines lines = analyzer.selectColumn(2);
+    EXPECT_THAT(lines.before, ElementsAre(12.5));
+    EXPECT_THAT(lines.after, ElementsAre(12.5));
 }
 
 TEST_F(AnalyzerTest, AnalysisMessagesThenTheGrid) {

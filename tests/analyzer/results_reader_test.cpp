@@ -36,6 +36,19 @@ pugi::xml_document parsed(const std::string& xml) {
     return document;
 }
 
+// A DOCTYPE after the declaration that declares entities, one of them to be read from a file.
+std::string withDoctype(std::string xml) {
+    const std::string doctype =
+        "<!DOCTYPE TestResults [\r\n"
+        "  <!ENTITY half \"0.5\">\r\n"
+        "  <!ENTITY lol \"lol\">\r\n"
+        "  <!ENTITY lol9 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">\r\n"
+        "  <!ENTITY outside SYSTEM \"file:///etc/hostname\">\r\n"
+        "]>\r\n";
+    xml.insert(xml.find("\r\n") + 2, doctype);
+    return xml;
+}
+
 // ---- the typed view ----
 
 TEST(ResultsView, BenchmarkFile) {
@@ -123,6 +136,45 @@ TEST(ResultsView, Documents) {
     }
     EXPECT_THROW(GetTestResults(parsed("<Workbook><ResultsSet/></Workbook>")), XmlFormatError);
     EXPECT_THROW(GetTestResults(parsed("<testresults/>")), XmlFormatError);
+}
+
+// XML's own five entities and character references read as their characters, in texts and
+// attribute values alike; every other reference is malformed, and so is a '&' that starts none.
+TEST(ResultsView, References) {
+    const std::pair<const char*, const char*> accepted[] = {
+        {"&amp;&lt;&gt;&quot;&apos;", "&<>\"'"},
+        {"a&amp;b;c", "a&b;c"},
+        {"&#65;&#x41;&#x0041;&#0065;&#x6a;&#x6A;", "AAAAjj"},
+        {"&#1;&#x1F;&#127;", "\x01\x1F\x7F"},
+        {"&#xE9;&#x20AC;&#xFFFD;&#x10FFFF;", "\xC3\xA9\xE2\x82\xAC\xEF\xBF\xBD\xF4\x8F\xBF\xBF"},
+        {"no reference", "no reference"},
+    };
+    for (const auto& [text, value] : accepted) {
+        SCOPED_TRACE(text);
+        const std::string xml = std::string("<TestResults a=\"") + text +
+                                "\"><ResultsSet><DeviceName>" + text +
+                                "</DeviceName></ResultsSet></TestResults>";
+        const auto document = parsed(xml);
+        EXPECT_STREQ(document.document_element().attribute("a").value(), value);
+        EXPECT_EQ(GetTestResults(document)->ResultsSet()->Items(0)->DeviceName(), value);
+    }
+    for (const char* text : {"&bogus;",    "&AMP;",         "&amp",
+                             "a & b",      "a & b;",        "&;",
+                             "& amp;",     "&#;",           "&#x;",
+                             "&#X41;",     "&#-65;",        "&#x-41;",
+                             "&#+65;",     "&#0x41;",       "&#65a;",
+                             "&#0;",       "&#xD800;",      "&#xFFFE;",
+                             "&#x110000;", "&#4294967361;", "&#99999999999999999999;"}) {
+        SCOPED_TRACE(text);
+        for (const std::string& xml :
+             {std::string("<TestResults><CPU>") + text + "</CPU></TestResults>",
+              std::string("<TestResults a=\"") + text + "\"/>"}) {
+            pugi::xml_document document;
+            EXPECT_THROW(LoadResultsDocument(document, xml), XmlFormatError) << xml;
+        }
+    }
+    // Outside the document element not even a reference to a blank is allowed.
+    EXPECT_THROW(parsed("<TestResults/>&#32;"), XmlFormatError);
 }
 
 TEST(ResultsView, IntegerForms) {
@@ -220,6 +272,14 @@ TEST_F(LoadTest, TwoDataInOneResultReadsTheFirst) {
     EXPECT_THAT(values(analyzer.before().Sets[0]), ElementsAre(1.0, 3.0));
 }
 
+// A DOCTYPE is passed over as long as the document uses none of its entities.
+TEST_F(LoadTest, AnUnusedDoctypeIsPassedOver) {
+    load(withDoctype(resultsFile({SetText{.data = sampleTexts({1.0, 2.0})}})));
+    EXPECT_THAT(ui.messages, IsEmpty());
+    ASSERT_EQ(analyzer.before().Sets.size(), 1u);
+    EXPECT_THAT(values(analyzer.before().Sets[0]), ElementsAre(1.0, 2.0));
+}
+
 // Every broken file ends the load with the one message, nothing else.
 TEST_F(LoadTest, BrokenFilesGiveTheOneMessage) {
     const auto withSet = [](SetText set) { return resultsFile({set}); };
@@ -233,13 +293,19 @@ TEST_F(LoadTest, BrokenFilesGiveTheOneMessage) {
         {"Data not a number", withSet({"m", "d", "16", "44100", {"1.0", "abc"}})},
         {"Data with a comma", withSet({"m", "d", "16", "44100", {"1.0", "12,5"}})},
         {"Data empty", withSet({"m", "d", "16", "44100", {"1.0", ""}})},
-        {"one Result", withSet({"m", "d", "16", "44100", {"12.50000000"}})},
         {"no Result", withSet({"m", "d", "16", "44100", {}})},
         {"no ResultsSet", resultsFile({})},
         {"Result without Data",
          "<TestResults><ResultsSet><nBuffers>1</nBuffers><SampleRate>1"
          "</SampleRate><Result/><Result/></ResultsSet></TestResults>"},
         {"element in a text", withSet({"m<i>x</i>", "d", "16", "44100", two})},
+        {"undeclared entity", withSet({"m", "Card &bogus; X", "16", "44100", two})},
+        {"entity of a DOCTYPE in Data",
+         withDoctype(withSet({"m", "d", "16", "44100", {"1.0", "&half;"}}))},
+        {"entity of a DOCTYPE in a name",
+         withDoctype(withSet({"m", "&lol9;", "16", "44100", two}))},
+        {"entity of a DOCTYPE read from a file",
+         withDoctype(withSet({"m", "&outside;", "16", "44100", two}))},
         {"not well-formed", resultsFile({}).substr(0, 100)},
         {"a different document element", resultsFile({SetText{.data = two}}, "Workbook")},
     };
@@ -274,8 +340,8 @@ TEST_F(LoadTest, SetsBeforeAFailureStay) {
 // A failure in the analysis comes after every set was read: all stay.
 TEST_F(LoadTest, AFailureInTheAnalysisKeepsAllSets) {
     const SetText good{.data = sampleTexts({1.0, 2.0, 3.0})};
-    const SetText single{.data = sampleTexts({5.0})};
-    load(resultsFile({good, single, good}));
+    const SetText none{.data = {}};
+    load(resultsFile({good, none, good}));
     EXPECT_THAT(ui.messages, ElementsAre(kFormatError));
     EXPECT_EQ(analyzer.before().Sets.size(), 3u);
     EXPECT_EQ(analyzer.after().Sets.size(), 3u);

@@ -189,11 +189,16 @@ TEST(MeanAndDeviation, SummedInListOrder) {
     EXPECT_EQ(Mean(std::vector<double>{1e16, -1e16, 1.0}), 1.0 / 3.0);
 }
 
-TEST(MeanAndDeviation, TooFewSamplesThrow) {
+// No samples divide by zero; one sample is its own mean and has no spread (the divisor n - 1
+// must not make it 0 / 0).
+TEST(MeanAndDeviation, NoSamplesThrowOneSampleHasNoSpread) {
     EXPECT_THROW(Mean(std::vector<double>{}), std::domain_error);
     EXPECT_THROW(StandardDeviation(std::vector<double>{}), std::domain_error);
-    EXPECT_THROW(StandardDeviation(std::vector<double>{5.0}), std::domain_error);
-    EXPECT_EQ(Mean(std::vector<double>{5.0}), 5.0);
+    for (const double value : {5.0, 0.01, 33.3, -2.5}) {
+        SCOPED_TRACE(value);
+        EXPECT_EQ(Mean(std::vector<double>{value}), value);
+        EXPECT_EQ(StandardDeviation(std::vector<double>{value}), 0.0);
+    }
 }
 
 // Sets for the rejection: a quiet base with a small repeating ripple, and spikes at chosen
@@ -277,12 +282,19 @@ std::vector<RejectionCase> rejectionCases() {
         const std::vector<double> flat(100, 12.5);
         cases.push_back({"all 12.5", flat, "DirectSound 3D + EAX", flat, {}});
     }
+    // Steady series: the single-precision mean of each lies just below every sample, by far
+    // more than the limit drawn from the tiny deviation, yet a series without any spread has
+    // no outlier. One sample is the shortest steady series.
+    for (const auto& [count, value] : {std::pair{100, 33.3}, {240, 0.01}, {1, 0.01}}) {
+        const std::vector<double> flat(static_cast<size_t>(count), value);
+        cases.push_back({"steady", flat, "DirectSound 2D", flat, {}});
+    }
     {
-        // The single-precision mean lies below every sample by more than 6.25 times the
-        // tiny deviation of the 64-bit sum: every sample is an outlier.
-        const std::vector<double> flat(100, 33.3);
+        // The first pass takes the five spikes; what is left is the idle floor alone, which the
+        // second pass must leave as it is.
+        const auto spiked = withAt(std::vector<double>(135, 0.01), {7, 30, 61, 90, 120}, 50.0);
         cases.push_back(
-            {"all 33.3", flat, "DirectSound 2D", flat, {failed("DirectSound 2D", 100, 100)}});
+            {"steady after a pass", spiked, "Empty CPU test", std::vector<double>(135, 0.01), {}});
     }
     {
         const auto dipped = withAt(withAt(base(98, 5.0), {30}, 0.0), {60}, 40.0);
@@ -317,13 +329,11 @@ TEST(RejectOutliers, SameWithTheIntegrationLoop) {
     }
 }
 
-TEST(RejectOutliers, FewerThanTwoSamplesThrowAndStayAsTheyWere) {
+// An empty set is not steady: its mean still divides by zero.
+TEST(RejectOutliers, NoSamplesThrow) {
     Messages messages;
     std::vector<double> none;
     EXPECT_THROW(RejectOutliers(none, "DirectSound 2D", messages.sink()), std::domain_error);
-    std::vector<double> one{12.5};
-    EXPECT_THROW(RejectOutliers(one, "DirectSound 2D", messages.sink()), std::domain_error);
-    EXPECT_EQ(one, std::vector<double>{12.5});
     EXPECT_THAT(messages.texts, IsEmpty());
 }
 

@@ -66,8 +66,10 @@ std::vector<std::string> lines(const std::string& text) {
 // the analysis reports it as failed.
 std::vector<SetSpec> setsWithAFailure() {
     std::vector<SetSpec> sets = threeSets();
-    sets.push_back(
-        {"DirectSound 3D hardware", "Card & <Co>", "8", "48000", std::vector<double>(20, 33.3)});
+    // One spike among nine quiet samples is one more than the rejection may take.
+    std::vector<double> spiked(9, 0.2);
+    spiked[4] = 2.0;
+    sets.push_back({"DirectSound 3D hardware", "Card & <Co>", "8", "48000", spiked});
     return sets;
 }
 

@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         require(analyzer.grid().columnCount() == sets + 1);
         for (int column = 1; column <= sets; ++column) {
             const ChartLines lines = analyzer.selectColumn(column);
-            require(lines.after.size() >= 2 && lines.after.size() <= lines.before.size());
+            require(lines.after.size() >= 1 && lines.after.size() <= lines.before.size());
         }
         try {
             analyzer.selectColumn(sets + 1);
