@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "mainform/TMainForm1.h"
+#include "mainform/TMainForm1TypedName.h"
 #include "mainform/UiTexts.h"
 
 namespace loadscope::ui {
@@ -18,11 +19,14 @@ public:
         // A typed name that does not exist is handed on; the load then stops without a word.
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setNameFilters({kXmlFilter, kAllFilesFilter});
-        dialog.setDefaultSuffix(kDefaultSuffix);
+        // The dialog gets no default suffix of its own: it would make a typed "normal" into
+        // normal.XML whatever the folder holds, and normal.xml would never be found.
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
             return std::nullopt;
         }
-        return QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString();
+        const std::string chosen =
+            QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString();
+        return fileForTypedName(chosen, kDefaultSuffix).string();
     }
 
     void messageBox(QWidget& parent, const std::string& text) override {

@@ -17,6 +17,8 @@ inline constexpr const char* kAfterSeries = "After statistical analysis";
 inline constexpr const char* kChartToolTip =
     "Hold left mouse button to zoom in/out, hold right mouse button to move";
 inline constexpr const char* kGridToolTip = "Choose a column to draw diagrams";
+// Ends a cell's text that was too long to show whole.
+inline constexpr const char* kCutTextMark = "\u2026";
 
 // The closest packaged faces: Liberation Sans for the window's sans serif, DejaVu Sans (a
 // Verdana-like face) for the chart's title.

@@ -40,14 +40,13 @@ private:
     DialogScript& script_;
 };
 
-// Every cell of the window's grid, column by column.
-inline std::vector<std::vector<std::string>> tableText(const QTableWidget& table) {
+// Every cell of the window's grid as shown, column by column.
+inline std::vector<std::vector<std::string>> tableText(const ui::ResultsGrid& table) {
     std::vector<std::vector<std::string>> columns(static_cast<std::size_t>(table.columnCount()));
     for (int column = 0; column < table.columnCount(); ++column) {
         for (int row = 0; row < table.rowCount(); ++row) {
-            const QTableWidgetItem* item = table.item(row, column);
-            columns[static_cast<std::size_t>(column)].push_back(item ? item->text().toStdString()
-                                                                     : std::string());
+            columns[static_cast<std::size_t>(column)].push_back(
+                table.cellText(column, row).toStdString());
         }
     }
     return columns;

@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QHeaderView>
 #include <QImage>
+#include <QScrollBar>
 #include <QTest>
 #include <cstdlib>
 
@@ -39,19 +41,34 @@ protected:
         return file;
     }
 
+    // A label cell is a section of the grid's header row or label column.
     void clickCell(int column, int row) {
         ui::ResultsGrid& grid = window_.StringGrid1();
         const QModelIndex index = grid.model()->index(row, column);
         grid.scrollTo(index);
-        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(index).center());
+        if (row == 0) {
+            clickSection(*grid.horizontalHeader(), column);
+        } else if (column == 0) {
+            clickSection(*grid.verticalHeader(), row);
+        } else {
+            QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(index).center());
+        }
+    }
+
+    static void clickSection(QHeaderView& header, int section) {
+        const int middle =
+            header.sectionViewportPosition(section) + header.sectionSize(section) / 2;
+        const QPoint at = header.orientation() == Qt::Horizontal
+                              ? QPoint(middle, header.height() / 2)
+                              : QPoint(header.width() / 2, middle);
+        QTest::mouseClick(header.viewport(), Qt::LeftButton, {}, at);
     }
 
     qsizetype beforePoints() { return window_.Chart1().beforeSeries().count(); }
     qsizetype afterPoints() { return window_.Chart1().afterSeries().count(); }
 
     std::string cell(int column, int row) {
-        const QTableWidgetItem* item = window_.StringGrid1().item(row, column);
-        return item ? item->text().toStdString() : std::string();
+        return window_.StringGrid1().cellText(column, row).toStdString();
     }
 
     DialogScript script_;
@@ -293,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailedCase{"not_xml", "this is no XML <", false},
         FailedCase{"other_document", "<?xml version=\"1.0\" ?>\r\n<Workbook/>\r\n", false},
         FailedCase{"sample_not_a_number", withBadSample(), true},
-        FailedCase{"one_sample", resultsXml({{"Empty CPU test", "d", "0", "0", {5}}}), true}),
+        FailedCase{"no_sample", resultsXml({{"Empty CPU test", "d", "0", "0", {}}}), true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowTest, CancelledFirstLoadEnablesAnEmptyGridAndReportsTheListError) {
@@ -315,6 +332,193 @@ TEST_F(WindowTest, ExitClosesTheWindow) {
     QTest::mouseClick(&window_.SpeedButton3(), Qt::LeftButton);
     EXPECT_FALSE(window_.isVisible());
 }
+
+// A benchmark's full run: the empty set and all four sound modes, more than the grid shows side
+// by side.
+std::vector<SetSpec> fiveSets() {
+    std::vector<SetSpec> sets;
+    for (const char* mode : {"Empty CPU test", "DirectSound 2D", "DirectSound 3D software",
+                             "DirectSound 3D hardware", "DirectSound 3D + EAX"}) {
+        sets.push_back({mode, "Software renderer", "16", "44100", samplesWithOutliers(40, 0)});
+    }
+    return sets;
+}
+
+// The first column and row that the viewport shows whole.
+int firstWholeColumn(const ui::ResultsGrid& grid) {
+    int column = grid.columnAt(0);
+    return grid.columnViewportPosition(column) < 0 ? column + 1 : column;
+}
+
+int firstWholeRow(const ui::ResultsGrid& grid) {
+    int row = grid.rowAt(0);
+    return grid.rowViewportPosition(row) < 0 ? row + 1 : row;
+}
+
+// Pixels of text strokes and other dark marks.
+int darkPixels(const QImage& image, const QRect& area) {
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            count += qGray(image.pixel(x, y)) < 100 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+TEST_F(WindowTest, ModeNamesAndRowLabelsStayInViewWhileTheCellsScroll) {
+    open(write("five.xml", resultsXml(fiveSets())));
+    ASSERT_THAT(script_.messages, IsEmpty());
+    ui::ResultsGrid& grid = window_.StringGrid1();
+    const QHeaderView& top = *grid.horizontalHeader();
+    const QHeaderView& side = *grid.verticalHeader();
+    QApplication::processEvents();  // the grid lays out its new rows before the user clicks
+
+    clickCell(5, 45);  // the last cell: scrolls right and down
+
+    const int column = firstWholeColumn(grid);
+    const int row = firstWholeRow(grid);
+    ASSERT_GT(column, 1);
+    ASSERT_GT(row, 6);
+    // The cells scroll below the header row and right of the label column, never under them.
+    const int frame = grid.frameWidth();
+    EXPECT_EQ(grid.viewport()->geometry().topLeft(),
+              QPoint(frame + ui::kCellWidth, frame + ui::kCellHeight));
+    EXPECT_TRUE(top.isVisible());
+    EXPECT_TRUE(side.isVisible());
+    EXPECT_EQ(top.geometry().top(), frame);
+    EXPECT_EQ(side.geometry().left(), frame);
+    // Above the first whole column its mode name, left of the first whole row its number.
+    const int x = grid.columnViewportPosition(column) + 1;
+    const int y = grid.rowViewportPosition(row) + 1;
+    EXPECT_EQ(top.logicalIndexAt(x), column);
+    EXPECT_EQ(side.logicalIndexAt(y), row);
+    EXPECT_EQ(top.model()->headerData(column, Qt::Horizontal).toString().toStdString(),
+              cell(column, 0));
+    EXPECT_EQ(side.model()->headerData(row, Qt::Vertical).toString().toStdString(),
+              std::to_string(row - 5));
+
+    // Where the header row meets the label column: the dark strokes of "Testing Mode".
+    const QImage picture = grid.grab().toImage();
+    if (const char* keep = std::getenv("LOADSCOPE_WINDOW_PNG")) {
+        picture.save(QString(keep) + ".scrolled-grid.png");
+    }
+    EXPECT_GT(darkPixels(picture, QRect(frame, frame, ui::kCellWidth, ui::kCellHeight)), 40);
+}
+
+TEST_F(WindowTest, TheUserWidensAColumnByItsEdgeInTheHeaderRow) {
+    loadThreeSets();
+    ui::ResultsGrid& grid = window_.StringGrid1();
+    // Column 0 is the label column beside the cells, row 0 the header row above them.
+    EXPECT_EQ(grid.verticalHeader()->width(), ui::kCellWidth);
+    EXPECT_EQ(grid.horizontalHeader()->height(), ui::kCellHeight);
+    for (int column = 1; column < grid.columnCount(); ++column) {
+        EXPECT_EQ(grid.columnWidth(column), ui::kCellWidth) << column;
+    }
+    for (const int row : {1, 6, 242}) {
+        EXPECT_EQ(grid.rowHeight(row), ui::kCellHeight) << row;
+    }
+
+    // "DirectSound 3D software" in column 3: drag its right edge 80 pixels further.
+    QWidget& header = *grid.horizontalHeader()->viewport();
+    const int edge = grid.columnViewportPosition(3) + grid.columnWidth(3) - 1;
+    const int middle = ui::kCellHeight / 2;
+    QTest::mousePress(&header, Qt::LeftButton, {}, QPoint(edge, middle));
+    QTest::mouseMove(&header, QPoint(edge + 40, middle));
+    QTest::mouseMove(&header, QPoint(edge + 80, middle));
+    QTest::mouseRelease(&header, Qt::LeftButton, {}, QPoint(edge + 80, middle));
+
+    EXPECT_EQ(grid.columnWidth(3), ui::kCellWidth + 80);
+    EXPECT_EQ(grid.columnWidth(2), ui::kCellWidth);
+    EXPECT_THAT(script_.messages, IsEmpty());
+    EXPECT_EQ(beforePoints(), 0);  // the header row draws nothing
+}
+
+TEST_F(WindowTest, TheHeaderRowAndSixRowsStayWholeBesideTheHorizontalScrollBar) {
+    open(write("five.xml", resultsXml(fiveSets())));
+    ui::ResultsGrid& grid = window_.StringGrid1();
+    QApplication::processEvents();  // the grid lays out its new columns and scroll bars
+
+    ASSERT_TRUE(grid.horizontalScrollBar()->isVisible());  // five sets do not fit side by side
+    const QRect cells = grid.viewport()->geometry();
+    EXPECT_GE(cells.height(), ui::kRowsInView * ui::kCellHeight);
+    // The cells start with sample row 1 and set column 1: row 0 and column 0 are the headers.
+    EXPECT_EQ(grid.rowViewportPosition(1), 0);
+    EXPECT_EQ(grid.columnViewportPosition(1), 0);
+    EXPECT_LE(grid.rowViewportPosition(6) + ui::kCellHeight, cells.height());
+    const QScrollBar& bar = *grid.horizontalScrollBar();
+    const int barTop = bar.mapTo(&grid, QPoint(0, 0)).y();
+    EXPECT_GT(bar.height(), 0);
+    EXPECT_GE(barTop, cells.bottom() + 1);  // below the sixth row, not over it
+    EXPECT_LE(barTop + bar.height(), grid.height());
+
+    // Three sets fit: no horizontal bar, and the room goes to the rows.
+    loadThreeSets();
+    QApplication::processEvents();
+    EXPECT_FALSE(grid.horizontalScrollBar()->isVisible());
+    EXPECT_EQ(grid.rowViewportPosition(1), 0);
+    EXPECT_EQ(grid.columnViewportPosition(1), 0);
+}
+
+TEST_F(WindowTest, ACellShowsTheStartOfALongTextAndTheAnalyzerKeepsItWhole) {
+    const std::string device(1'000'000, 'D');
+    const std::string mode = "DirectSound 2D " + std::string(100'000, 'M');
+    std::vector<SetSpec> sets = threeSets();
+    sets[1].device = device;
+    sets[1].mode = mode;
+    open(write("long.xml", resultsXml(sets)));
+    ASSERT_THAT(script_.messages, IsEmpty());
+    const ui::ResultsGrid& grid = window_.StringGrid1();
+
+    const std::string cut = ui::kCutTextMark;
+    EXPECT_EQ(cell(2, 1), std::string(ui::kShownCharacters, 'D') + cut);
+    EXPECT_EQ(cell(2, 0), mode.substr(0, ui::kShownCharacters) + cut);
+    EXPECT_EQ(grid.model()->headerData(2, Qt::Horizontal).toString().toStdString(), cell(2, 0));
+    EXPECT_EQ(cell(3, 1), "Software renderer");
+    EXPECT_EQ(window_.analyzer().grid().cell(2, 1), device);
+    EXPECT_EQ(window_.analyzer().grid().cell(2, 0), mode);
+    EXPECT_FALSE(window_.grab().isNull());  // paints the cut texts
+}
+
+struct ShownCase {
+    const char* name;
+    std::string text;
+    std::string shown;
+};
+
+class ShownTextTest : public ::testing::TestWithParam<ShownCase> {};
+
+TEST_P(ShownTextTest, CutsLongTextsAfterTheShownCharacters) {
+    EXPECT_EQ(ui::shownText(GetParam().text).toStdString(), GetParam().shown);
+}
+
+std::string times(std::size_t count, const std::string& piece) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        text += piece;
+    }
+    return text;
+}
+
+const std::size_t kShown = ui::kShownCharacters;
+const std::string kCut = ui::kCutTextMark;
+const std::string kFace = "\xF0\x9F\x98\x80";  // U+1F600: two UTF-16 units
+
+INSTANTIATE_TEST_SUITE_P(
+    Grid, ShownTextTest,
+    ::testing::Values(
+        ShownCase{"empty", "", ""}, ShownCase{"short", "Software renderer", "Software renderer"},
+        ShownCase{"just_fits", times(kShown, "a"), times(kShown, "a")},
+        ShownCase{"one_more", times(kShown + 1, "a"), times(kShown, "a") + kCut},
+        ShownCase{"characters_not_bytes", times(kShown, "\xC3\xA9"), times(kShown, "\xC3\xA9")},
+        ShownCase{"two_byte_characters", times(kShown + 9, "\xC3\xA9"),
+                  times(kShown, "\xC3\xA9") + kCut},
+        ShownCase{"pair_ends_at_the_cut", times(kShown - 2, "a") + kFace,
+                  times(kShown - 2, "a") + kFace},
+        ShownCase{"pair_across_the_cut", times(kShown - 1, "a") + kFace + "b",
+                  times(kShown - 1, "a") + kCut},
+        ShownCase{"megabytes", std::string(5'000'000, 'D'), times(kShown, "D") + kCut}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 int countPixels(const QImage& image, const QRect& area, const QColor& colour) {
     int count = 0;
