@@ -1,11 +1,15 @@
 #include "shell/TestScreen.h"
 
+#include <QCoreApplication>
 #include <QCursor>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QThread>
 #include <QWindow>
+#include <iostream>
 
 #include "shell/Texts.h"
 
@@ -14,6 +18,21 @@ namespace loadprobe::shell {
 namespace {
 
 constexpr QSize kSurfaceSize{640, 480};
+// How long the window manager may take to map and expose the full-screen window.
+constexpr int kExposeWaitMs = 5000;
+
+// Runs the window's events, but no input, until the window manager has exposed the window.
+// Drawn before that, the picture would go nowhere, and the run that follows holds the thread:
+// the expose would never be answered and the display would keep the main window.
+bool waitUntilExposed(QWidget& window, int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (window.windowHandle() != nullptr && window.windowHandle()->isExposed()) return true;
+        if (deadline.hasExpired()) return false;
+        QThread::msleep(5);
+    }
+}
 
 }  // namespace
 
@@ -76,8 +95,15 @@ bool TestScreen::enter(QWidget& mainWindow, const QImage& picture) {
         undo();
         return false;
     }
+    if (!waitUntilExposed(*window_, kExposeWaitMs)) {
+        std::cerr << text::kTestScreenNotShown << '\n';
+        undo();
+        return false;
+    }
     QCursor::setPos(screen, screen->geometry().topLeft());
     window_->repaint();
+    // The picture reaches the display before the run takes the thread.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     return true;
 }
 

@@ -35,5 +35,9 @@ inline constexpr const char* kCloseItem = "Close";
 
 inline constexpr const char* kTestScreenClass = "DIRECTDRAWWindow";
 inline constexpr const char* kTestScreenTitle = "VESTRELBENCHWINDOW";
+// Standard error, when the window manager never shows the test screen.
+inline constexpr const char* kTestScreenNotShown =
+    "loadprobe: the test screen was not shown within 5 seconds (the window manager did not "
+    "expose it); the run did not start";
 
 }  // namespace loadprobe::shell::text

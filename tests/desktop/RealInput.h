@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QCursor>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -71,11 +70,12 @@ inline void xdotool(const QStringList& args) {
     settle(50);
 }
 
-// Waits until the pointer is there; nothing when it already is (xdotool would wait for a move
-// that never comes).
+// Waits until the pointer is there. It first goes one pixel beside the point: xdotool waits
+// for a move, which never comes when the pointer is already there.
 inline QStringList moveTo(QPoint at) {
-    if (QCursor::pos() == at) return {};
-    return {"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())};
+    const QPoint beside = at + QPoint(1, 1);
+    return {"mousemove", QString::number(beside.x()), QString::number(beside.y()), "mousemove",
+            "--sync",    QString::number(at.x()),     QString::number(at.y())};
 }
 
 inline void click(QPoint at, int button = 1) {
@@ -87,10 +87,7 @@ inline void drag(QPoint from, QPoint to, int button = 1) {
     const QString b = QString::number(button);
     xdotool(moveTo(from) + QStringList{"mousedown", b});
     constexpr int kSteps = 8;
-    for (int i = 1; i <= kSteps; ++i) {
-        const QStringList move = moveTo(from + (to - from) * i / kSteps);
-        if (!move.isEmpty()) xdotool(move);
-    }
+    for (int i = 1; i <= kSteps; ++i) xdotool(moveTo(from + (to - from) * i / kSteps));
     xdotool(QStringList{"mouseup", b});
 }
 
