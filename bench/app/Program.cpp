@@ -28,6 +28,8 @@ Program::Program(platform::Platform& platform, platform::Host& host,
     log_.deleteLog();
     device_ = std::make_unique<sound::TestDevice>(system, log_, host_);
     log_.logLine(kCreateAudioThread);
+    // The motion thread raises itself, and is raised before this goes on; the real-time class
+    // the clock measurement takes next is the main thread's own and never reaches it.
     motion_ = std::make_unique<sound::MotionThread>(
         *device_, [&platform] { platform.setThreadPriority(platform::ThreadPriority::Highest); });
     log_.logLine(kAudioThreadOk);

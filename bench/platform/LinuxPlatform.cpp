@@ -97,7 +97,12 @@ std::vector<int> allowedProcessors() {
 
 // ---- Scheduling
 
-// The priority each thread last asked for; the class is shared, the thread priority is not.
+// The class and the priority each thread last asked for. Both belong to the thread: the class
+// the main thread takes to measure the clock must not leak into a thread that sets its own
+// priority at that moment, or that thread would stay real-time after the main thread has long
+// gone back to normal. A new thread's requests start at normal class and normal priority,
+// whatever its creator asked for.
+thread_local PriorityClass requestedClass = PriorityClass::Normal;
 thread_local ThreadPriority requestedThreadPriority = ThreadPriority::Normal;
 
 enum class Schedule { FirstInFirstOut, Raised, Normal, Idle };
@@ -282,17 +287,17 @@ uint32_t LinuxPlatform::processorCount() {
 // ---- Priorities
 
 void LinuxPlatform::setProcessPriority(PriorityClass cls) {
-    processClass_.store(cls);
+    requestedClass = cls;
     applySchedule(scheduleFor(cls, requestedThreadPriority));
 }
 
 PriorityClass LinuxPlatform::processPriority() {
-    return processClass_.load();
+    return requestedClass;
 }
 
 void LinuxPlatform::setThreadPriority(ThreadPriority prio) {
     requestedThreadPriority = prio;
-    applySchedule(scheduleFor(processClass_.load(), prio));
+    applySchedule(scheduleFor(requestedClass, prio));
 }
 
 ThreadPriority LinuxPlatform::threadPriority() {

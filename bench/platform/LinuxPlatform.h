@@ -2,8 +2,6 @@
 
 // The platform services on a real Linux machine.
 
-#include <atomic>
-
 #include "platform/Platform.h"
 
 namespace loadprobe::platform {
@@ -25,9 +23,9 @@ public:
     uint64_t serialisedStamp() override;
     uint32_t processorCount() override;
 
-    // Linux schedules threads, not processes: the priority class applies to the calling
-    // thread, combined with that thread's own priority. Both getters answer what was last
-    // requested, not what the system granted.
+    // Linux schedules threads, not processes: the priority class is the calling thread's own,
+    // combined with that thread's own priority; no thread's request moves another thread.
+    // Both getters answer what the calling thread last requested, not what the system granted.
     void setProcessPriority(PriorityClass cls) override;
     PriorityClass processPriority() override;
     void setThreadPriority(ThreadPriority prio) override;
@@ -40,9 +38,6 @@ public:
     int writeFile(const std::string& path, std::string_view bytes) override;
     int removeFile(const std::string& path) override;
     std::string errorText(int error) override;
-
-private:
-    std::atomic<PriorityClass> processClass_{PriorityClass::Normal};
 };
 
 }  // namespace loadprobe::platform

@@ -1,10 +1,18 @@
 #include "platform/SafePointThread.h"
 
+#include <pthread.h>
+
 namespace loadprobe::platform {
 
-SafePointThread::SafePointThread(Step step, std::chrono::milliseconds period, Step onStart)
-    : step_(std::move(step)), onStart_(std::move(onStart)), period_(period) {
+SafePointThread::SafePointThread(Step step, std::chrono::milliseconds period, Step onStart,
+                                 std::string name)
+    : step_(std::move(step)),
+      onStart_(std::move(onStart)),
+      name_(std::move(name)),
+      period_(period) {
     thread_ = std::thread([this] { loop(); });
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return started_; });
 }
 
 SafePointThread::~SafePointThread() {
@@ -44,8 +52,15 @@ void SafePointThread::runBetweenSteps(const std::function<void()>& fn) {
 }
 
 void SafePointThread::loop() {
+    if (!name_.empty()) {
+        // The system keeps 15 characters and refuses longer names outright.
+        constexpr size_t kMaxName = 15;
+        pthread_setname_np(pthread_self(), name_.substr(0, kMaxName).c_str());
+    }
     if (onStart_) onStart_();
     std::unique_lock lock(mutex_);
+    started_ = true;
+    changed_.notify_all();
     for (;;) {
         changed_.wait(lock, [this] { return stopRequested_ || suspendCount_ == 0; });
         if (stopRequested_) break;

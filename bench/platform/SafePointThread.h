@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace loadprobe::platform {
@@ -25,8 +26,12 @@ class SafePointThread final : public Suspendable {
 public:
     using Step = std::function<void()>;
 
-    // onStart runs once on the new thread before the first step (to set its priority).
-    SafePointThread(Step step, std::chrono::milliseconds period, Step onStart = {});
+    // onStart runs once on the new thread before the first step (to set its priority); the
+    // constructor returns only after it has run, so the worker is set up before the caller
+    // changes anything of its own. The name, if any, is the thread's name in the system's
+    // thread lists (at most 15 characters are kept).
+    SafePointThread(Step step, std::chrono::milliseconds period, Step onStart = {},
+                    std::string name = {});
     ~SafePointThread() override;
     SafePointThread(const SafePointThread&) = delete;
     SafePointThread& operator=(const SafePointThread&) = delete;
@@ -44,9 +49,11 @@ private:
 
     Step step_;
     Step onStart_;
+    std::string name_;
     std::chrono::milliseconds period_;
     std::mutex mutex_;
     std::condition_variable changed_;
+    bool started_ = false;
     int32_t suspendCount_ = 0;
     bool inStep_ = false;
     bool stopRequested_ = false;

@@ -18,6 +18,8 @@ namespace loadprobe::sound {
 extern std::atomic<bool> motionEnabled;
 
 inline constexpr std::chrono::milliseconds kMotionPeriod{50};
+// How the thread shows in the system's thread lists (ps, /proc/PID/task/*/comm).
+inline constexpr const char* kMotionThreadName = "motion";
 
 class MotionThread final : public platform::Suspendable {
 public:

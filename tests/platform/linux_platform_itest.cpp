@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/LinuxPlatform.h"
@@ -80,6 +81,28 @@ TEST_F(LinuxPlatformTest, PrioritiesAnswerWhatWasRequestedAndEndNormal) {
     EXPECT_EQ(platform.processPriority(), PriorityClass::Normal);
     EXPECT_EQ(platform.threadPriority(), ThreadPriority::Normal);
     EXPECT_EQ(sched_getscheduler(0), SCHED_OTHER);
+}
+
+// The class is each thread's own. A thread that asks for Highest while another holds the
+// real-time class (as the motion thread may while the clock is measured) ends raised in normal
+// scheduling, even though it was started real-time by inheritance; where real-time is refused,
+// nothing is real-time at all.
+TEST_F(LinuxPlatformTest, AnotherThreadsClassDoesNotReachAThreadSettingItsOwnPriority) {
+    platform.setProcessPriority(PriorityClass::RealTime);
+    platform.setThreadPriority(ThreadPriority::TimeCritical);
+    int policy = -1;
+    PriorityClass classSeen = PriorityClass::High;
+    std::thread worker([&] {
+        platform.setThreadPriority(ThreadPriority::Highest);
+        policy = sched_getscheduler(0);
+        classSeen = platform.processPriority();
+    });
+    worker.join();
+    platform.setProcessPriority(PriorityClass::Normal);
+    platform.setThreadPriority(ThreadPriority::Normal);
+
+    EXPECT_EQ(policy, SCHED_OTHER);
+    EXPECT_EQ(classSeen, PriorityClass::Normal);
 }
 
 // Gives up the right to real-time scheduling, asks for it, and exits with 0 when the request
