@@ -45,4 +45,8 @@ inline constexpr QRect kTestArea{QPoint(0, 210), QPoint(449, 299)};
 
 inline constexpr int kDisabledGrey = 160;
 
+// The keyboard focus is a dotted ring this far outside a skinned control's hit area, so it
+// never covers the control's own picture.
+inline constexpr int kFocusMarkGap = 2;
+
 }  // namespace loadprobe::shell::layout

@@ -8,7 +8,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <limits>
 
@@ -54,6 +53,12 @@ constexpr std::array<std::pair<Control, BitmapId>, 3> kButtons = {{
     {Control::About, kAboutButtonBitmap},
 }};
 
+// Where the focus mark of a control with this hit area runs.
+QRect focusRing(QRect hit) {
+    constexpr int gap = layout::kFocusMarkGap;
+    return hit.adjusted(-gap, -gap, gap, gap);
+}
+
 // Cuts text to at most max bytes without splitting a UTF-8 sequence.
 std::string cutText(std::string text, size_t max) {
     if (text.size() <= max) return text;
@@ -63,13 +68,9 @@ std::string cutText(std::string text, size_t max) {
     return text;
 }
 
-void configureEdit(QLineEdit& edit, QRect place, const QFont& font, const QValidator& digits,
-                   const char* initial) {
+void configureEdit(NumberField& edit, QRect place, const QFont& font, const char* initial) {
     edit.setGeometry(place);
     edit.setFont(font);
-    edit.setAlignment(Qt::AlignRight);
-    edit.setFrame(true);
-    edit.setValidator(&digits);
     edit.setText(initial);
 }
 
@@ -111,6 +112,7 @@ MainWindow::MainWindow(ShellServices services)
     updateTestTitles();
     setUpChildren();
     createControls();
+    setUpKeyboard();
     fillDeviceList();
     settings_ = engine::BenchSettings{};
 
@@ -168,10 +170,9 @@ void MainWindow::setUpChildren() {
     deviceList_.setSelectionMode(QAbstractItemView::SingleSelection);
     deviceList_.setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     deviceList_.setFrameShape(QFrame::Box);
-    configureEdit(sampleRate_, layout::kSampleRateEdit, font_, digitsOnly_,
-                  text::kSampleRateDefault);
-    configureEdit(buffers_, layout::kBuffersEdit, font_, digitsOnly_, text::kBuffersDefault);
-    configureEdit(time_, layout::kTimeEdit, font_, digitsOnly_, text::kTimeDefault);
+    configureEdit(sampleRate_, layout::kSampleRateEdit, font_, text::kSampleRateDefault);
+    configureEdit(buffers_, layout::kBuffersEdit, font_, text::kBuffersDefault);
+    configureEdit(time_, layout::kTimeEdit, font_, text::kTimeDefault);
 }
 
 void MainWindow::createControls() {
@@ -180,6 +181,33 @@ void MainWindow::createControls() {
     for (Control box :
          {Control::Test2D, Control::Test3DSoftware, Control::Test3DHardware, Control::TestEax})
         control(box).checked = true;
+}
+
+void MainWindow::setUpKeyboard() {
+    for (size_t i = 0; i < kControlCount; ++i) {
+        const auto which = static_cast<Control>(i);
+        focus_[i] = std::make_unique<SkinFocus>(
+            *this, control(which).rect(), [this, which] { press(which); },
+            [this, which] { invalidate(focusRing(control(which).rect())); });
+    }
+    auto skinned = [this](Control c) -> QWidget* { return focus_[static_cast<size_t>(c)].get(); };
+    // Reading order, row by row, as the eye goes over the window.
+    const std::array<QWidget*, 13> order = {
+        skinned(Control::SaveLog),
+        &deviceList_,
+        &sampleRate_,
+        skinned(Control::ExternalWave),
+        &buffers_,
+        skinned(Control::Batch),
+        skinned(Control::Test2D),
+        skinned(Control::Test3DSoftware),
+        skinned(Control::Test3DHardware),
+        skinned(Control::TestEax),
+        &time_,
+        skinned(Control::Start),
+        skinned(Control::About),
+    };
+    for (size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
 void MainWindow::fillDeviceList() {
@@ -218,6 +246,9 @@ void MainWindow::updateTestBoxes() {
     const sound::DeviceInfo& info = selectedInfo();
     control(Control::Test3DHardware).disabled = info.buffers3d <= 2;
     control(Control::TestEax).disabled = !info.haveEAX2;
+    // A disabled box is left out of the Tab chain.
+    for (Control box : {Control::Test3DHardware, Control::TestEax})
+        focus_[static_cast<size_t>(box)]->setEnabled(!control(box).disabled);
 }
 
 void MainWindow::updateTestTitles() {
@@ -271,12 +302,29 @@ void MainWindow::drawTexts(QImage& target) {
     draw(layout::kTestEaxTitle, testTitles_[3], control(Control::TestEax).disabled);
 }
 
+void MainWindow::drawFocusMark(QImage& target) {
+    // Dotted like the rest of the skin's fine lines: every other pixel of the ring, starting at
+    // its top-left corner, in the texts' black.
+    for (size_t i = 0; i < kControlCount; ++i) {
+        if (!focus_[i] || !focus_[i]->hasFocus()) continue;
+        const QRect ring = focusRing(controls_[i].rect()).intersected(target.rect());
+        for (int y = ring.top(); y <= ring.bottom(); ++y)
+            for (int x = ring.left(); x <= ring.right(); ++x) {
+                const bool onRing =
+                    x == ring.left() || x == ring.right() || y == ring.top() || y == ring.bottom();
+                if (onRing && (x - ring.left() + y - ring.top()) % 2 == 0)
+                    target.setPixel(x, y, qRgb(0, 0, 0));
+            }
+    }
+}
+
 void MainWindow::compose() {
     const QRect shown(0, 0, layout::kWindowWidth, layout::kWindowHeight);
     copyPixels(backBuffer_, 0, 0, bitmap(kBackgroundBitmap), shown);
     drawButtons(backBuffer_);
     drawCheckBoxes(backBuffer_);
     drawTexts(backBuffer_);
+    drawFocusMark(backBuffer_);
     copyPixels(surface_, 0, 0, backBuffer_, shown);
 }
 
@@ -324,6 +372,12 @@ void MainWindow::onClick(QPoint point) {
     if (hit[static_cast<size_t>(Control::Start)]) startCommand();
 }
 
+void MainWindow::press(Control which) {
+    // Exactly a click at the first point inside it: the controls never overlap, so nothing else
+    // is hit, and a disabled box refuses it the same way.
+    onClick(control(which).rect().topLeft() + QPoint(1, 1));
+}
+
 void MainWindow::saveLog() {
     SaveDeviceReport(*this, *program_, dialogs_);
 }
@@ -363,9 +417,10 @@ void MainWindow::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) onClick(event->position().toPoint());
 }
 
-void MainWindow::mouseDoubleClickEvent(QMouseEvent*) {
-    // Qt delivers the second press of a double click as a press of its own, before this event:
-    // a double click has already counted as two clicks.
+void MainWindow::mouseDoubleClickEvent(QMouseEvent* event) {
+    // Qt turns the second press of a double click into this event and never delivers that press
+    // itself (press, release, double click, release), so this is the second click.
+    mousePressEvent(event);
 }
 
 std::unique_ptr<QMenu> MainWindow::createWindowMenu() {

@@ -4,10 +4,8 @@
 // buttons over a background picture, and the Start, Save log and About commands.
 
 #include <QImage>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QRegularExpressionValidator>
 #include <QShortcut>
 #include <QWidget>
 #include <array>
@@ -21,9 +19,11 @@
 #include "engine/IdleCounter.h"
 #include "platform/Platform.h"
 #include "resources/Artwork.h"
+#include "shell/NumberField.h"
 #include "shell/ShellHost.h"
 #include "shell/SkinBitmap.h"
 #include "shell/SkinControl.h"
+#include "shell/SkinFocus.h"
 #include "shell/TestScreen.h"
 #include "sound/DeviceList.h"
 #include "sound/api/SoundApi.h"
@@ -82,6 +82,8 @@ public:
     void hover(QPoint point);
     void selectDevice();
     void startCommand();
+    // Space on a skinned control that has the keyboard focus: what a click inside it does.
+    void press(Control which);
     // The menu the window opens on a right click.
     std::unique_ptr<QMenu> createWindowMenu();
 
@@ -94,9 +96,9 @@ public:
     int32_t selectedDevice() const { return selectedDevice_; }
     const engine::BenchSettings& settings() const { return settings_; }
     QListWidget& deviceList() { return deviceList_; }
-    QLineEdit& sampleRateEdit() { return sampleRate_; }
-    QLineEdit& buffersEdit() { return buffers_; }
-    QLineEdit& timeEdit() { return time_; }
+    NumberField& sampleRateEdit() { return sampleRate_; }
+    NumberField& buffersEdit() { return buffers_; }
+    NumberField& timeEdit() { return time_; }
     TestScreen& testScreen() { return testScreen_; }
     // The last composition, and what is on the window.
     const QImage& backBuffer() const { return backBuffer_; }
@@ -116,6 +118,7 @@ private:
     void setUpWindow();
     void setUpChildren();
     void createControls();
+    void setUpKeyboard();
     void fillDeviceList();
     void updateDeviceTitle();
     void updateTestBoxes();
@@ -123,6 +126,7 @@ private:
     void drawButtons(QImage& target);
     void drawCheckBoxes(QImage& target);
     void drawTexts(QImage& target);
+    void drawFocusMark(QImage& target);
     void compose();
     void drawnStraight(QRect area);
     void invalidate(QRect area);
@@ -143,12 +147,12 @@ private:
     std::array<std::string, 5> labels_;
     std::string deviceTitle_;
     std::array<std::string, kTestCount> testTitles_;
-    QRegularExpressionValidator digitsOnly_{QRegularExpression(QStringLiteral("[0-9]*")), this};
     QListWidget deviceList_{this};
-    QLineEdit sampleRate_{this};
-    QLineEdit buffers_{this};
-    QLineEdit time_{this};
+    NumberField sampleRate_{this};
+    NumberField buffers_{this};
+    NumberField time_{this};
     std::vector<SkinControl> controls_;
+    std::array<std::unique_ptr<SkinFocus>, kControlCount> focus_;
     int32_t selectedDevice_ = 0;
     engine::BenchSettings settings_;
     QShortcut closeShortcut_{this};

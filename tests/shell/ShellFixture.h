@@ -4,12 +4,14 @@
 // from a script.
 
 #include <QApplication>
+#include <array>
 #include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "resources/Artwork.h"
+#include "shell/Layout.h"
 #include "shell/MainWindow.h"
 #include "shell/ShellDialogs.h"
 #include "support/FakeIdleCounter.h"
@@ -94,6 +96,46 @@ protected:
     void clickInside(shell::Control c) {
         window->onClick(window->control(c).rect().topLeft() + QPoint(1, 1));
     }
+
+    // What holds the keyboard focus, by a short name: a child control, a skinned control (whose
+    // focus holder covers its hit area), "none" or "other".
+    std::string focused() const {
+        const QWidget* f = QApplication::focusWidget();
+        if (f == nullptr) return "none";
+        if (f == &window->deviceList()) return "list";
+        if (f == &window->sampleRateEdit()) return "rate";
+        if (f == &window->buffersEdit()) return "buffers";
+        if (f == &window->timeEdit()) return "time";
+        for (const auto& [c, name] : kControlNames)
+            if (f->parentWidget() == window.get() && f->geometry() == window->control(c).rect())
+                return name;
+        return "other";
+    }
+
+    // Black pixels on the ring kFocusMarkGap outside the control's hit area in picture.
+    int focusMarkPixels(const QImage& picture, shell::Control c) const {
+        const int gap = shell::layout::kFocusMarkGap;
+        const QRect ring = window->control(c).rect().adjusted(-gap, -gap, gap, gap);
+        int black = 0;
+        for (int y = ring.top(); y <= ring.bottom(); ++y)
+            for (int x = ring.left(); x <= ring.right(); ++x) {
+                const bool onRing =
+                    x == ring.left() || x == ring.right() || y == ring.top() || y == ring.bottom();
+                if (onRing && (picture.pixel(x, y) & 0xffffffu) == 0) ++black;
+            }
+        return black;
+    }
+
+    static constexpr std::array<std::pair<shell::Control, const char*>, shell::kControlCount>
+        kControlNames = {{{shell::Control::Start, "start"},
+                          {shell::Control::SaveLog, "savelog"},
+                          {shell::Control::About, "about"},
+                          {shell::Control::Test2D, "2d"},
+                          {shell::Control::Test3DSoftware, "3dsoft"},
+                          {shell::Control::Test3DHardware, "3dhard"},
+                          {shell::Control::TestEax, "eax"},
+                          {shell::Control::Batch, "batch"},
+                          {shell::Control::ExternalWave, "wave"}}};
 
     VirtualPlatform platform;
     FakeSoundSystem sound;

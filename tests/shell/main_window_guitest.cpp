@@ -7,6 +7,7 @@
 #include <QTest>
 #include <climits>
 #include <filesystem>
+#include <functional>
 
 #include "ShellFixture.h"
 #include "app/Program.h"
@@ -181,8 +182,10 @@ TEST_F(ShellTest, ClicksToggleBoxesStrictlyInsideAndDoubleClicksTwice) {
     w.onClick(batch + QPoint(1, 1));
     EXPECT_TRUE(w.control(Control::Batch).checked);
 
-    QTest::mouseDClick(&w, Qt::LeftButton, {}, shell::layout::kTest2DBox.center());
-    EXPECT_TRUE(w.control(Control::Test2D).checked);  // press, release, double click: twice
+    // Through the window, as a platform delivers it: Qt makes the second press of the pair the
+    // double click, so the window sees press, release, double click, release.
+    QTest::mouseDClick(w.windowHandle(), Qt::LeftButton, {}, shell::layout::kTest2DBox.center());
+    EXPECT_TRUE(w.control(Control::Test2D).checked);  // twice
     QTest::mouseClick(&w, Qt::LeftButton, {}, shell::layout::kTest2DBox.center());
     EXPECT_FALSE(w.control(Control::Test2D).checked);
     QTest::mouseClick(&w, Qt::RightButton, {}, shell::layout::kTest2DBox.center());
@@ -235,6 +238,105 @@ TEST_F(ShellTest, EditValuesAreTheLeadingDigits) {
                                                                 {std::string(40, '1'), INT32_MAX},
                                                                 {std::string(31, '0') + "5", 0}};
     for (const auto& [text, value] : cases) EXPECT_EQ(shell::editValue(text), value) << text;
+}
+
+TEST_F(ShellTest, EnterInAFieldEndsTheNumberTheRunUses) {
+    // Keys typed into an emptied buffers field, "\n" for Enter, and the count the run gets.
+    const std::vector<std::pair<std::string, int32_t>> cases = {
+        {"1\n9", 1}, {"\n7", 0}, {"24\n\n5", 24}, {"4x 2", 42}, {"", 0}};
+    shell::MainWindow& w = open(true);
+    for (const auto& [keys, value] : cases) {
+        w.buffersEdit().setText("");
+        for (char key : keys) {
+            if (key == '\n')
+                QTest::keyClick(&w.buffersEdit(), Qt::Key_Return);
+            else
+                QTest::keyClick(&w.buffersEdit(), key);
+        }
+        clickInside(Control::Start);
+        ASSERT_FALSE(starts.empty());
+        EXPECT_EQ(starts.back().settings.bufferCount, value) << keys;
+        EXPECT_EQ(starts.back().settings.sampleRate, 44100) << keys;
+    }
+}
+
+// Tab from the device list until the focus comes back to it: the names in the order reached.
+std::vector<std::string> tabCycle(shell::MainWindow& w,
+                                  const std::function<std::string()>& focused) {
+    w.deviceList().setFocus();
+    std::vector<std::string> seen{focused()};
+    for (int i = 0; i < 20; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (focused() == seen.front()) break;
+        seen.push_back(focused());
+    }
+    return seen;
+}
+
+TEST_F(ShellTest, TabReachesTheSkinnedControlsInReadingOrderAndSkipsDisabledBoxes) {
+    shell::MainWindow& w = open(true);
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    const auto name = [this] { return focused(); };
+    EXPECT_EQ(tabCycle(w, name),
+              (std::vector<std::string>{"list", "rate", "wave", "buffers", "batch", "2d", "3dsoft",
+                                        "3dhard", "eax", "time", "start", "about", "savelog"}));
+    selectRow(1);  // 3D hardware and EAX disabled
+    EXPECT_EQ(tabCycle(w, name),
+              (std::vector<std::string>{"list", "rate", "wave", "buffers", "batch", "2d", "3dsoft",
+                                        "time", "start", "about", "savelog"}));
+    selectRow(0);
+    EXPECT_EQ(tabCycle(w, name).size(), 13u);
+}
+
+TEST_F(ShellTest, SpaceUsesTheFocusedControlAndTheMarkFollowsTheFocus) {
+    shell::MainWindow& w = open(true);
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    auto tabTo = [this](const std::string& target) {
+        for (int i = 0; i < 20 && focused() != target; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        return focused() == target;
+    };
+    auto shown = [&w] { return w.grab().toImage(); };
+    for (const auto& [c, name] : kControlNames) EXPECT_EQ(focusMarkPixels(shown(), c), 0) << name;
+
+    ASSERT_TRUE(tabTo("batch"));
+    const int ring = 2 * (13 + 2 * shell::layout::kFocusMarkGap - 1) * 2;  // 16 x 16 border
+    EXPECT_EQ(focusMarkPixels(shown(), Control::Batch), ring / 2);         // every other pixel
+    EXPECT_EQ(focusMarkPixels(w.backBuffer(), Control::Batch), ring / 2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(w.control(Control::Batch).checked);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_FALSE(w.control(Control::Batch).checked);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A);  // only Space presses
+    EXPECT_FALSE(w.control(Control::Batch).checked);
+
+    ASSERT_TRUE(tabTo("2d"));
+    EXPECT_EQ(focusMarkPixels(shown(), Control::Batch), 0);
+    EXPECT_GT(focusMarkPixels(shown(), Control::Test2D), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_FALSE(w.control(Control::Test2D).checked);
+
+    // The mouse neither takes nor moves the focus.
+    QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, shell::layout::kBatchBox.center());
+    EXPECT_TRUE(w.control(Control::Batch).checked);
+    QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, shell::layout::kBatchBox.center());
+    EXPECT_FALSE(w.control(Control::Batch).checked);
+    EXPECT_EQ(focused(), "2d");
+
+    ASSERT_TRUE(tabTo("about"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(dialogs.aboutBoxes, 1);
+    ASSERT_TRUE(tabTo("start"));
+    EXPECT_GT(focusMarkPixels(shown(), Control::Start), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].settings.test2D, 0);
+    EXPECT_FALSE(starts[0].batch);
+    ASSERT_TRUE(tabTo("savelog"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(dialogs.saveRequests.size(), 1u);
 }
 
 TEST_F(ShellTest, StartWithNothingToTestOnlyBeeps) {
