@@ -50,9 +50,19 @@ void Program::enableMotion() {
 }
 
 int32_t Program::start(const engine::BenchSettings& settings, bool batch, bool useExternalWave,
-                       decltype(engine::RunContext::onSaved) onSaved) {
-    engine::RunContext ctx{platform_,     host_,    log_, *device_,   *motion_,
-                           *idleCounter_, cpuLine_, 0,    &progress_, std::move(onSaved)};
+                       decltype(engine::RunContext::onSaved) onSaved,
+                       decltype(engine::RunContext::onSaveFailed) onSaveFailed) {
+    engine::RunContext ctx{platform_,
+                           host_,
+                           log_,
+                           *device_,
+                           *motion_,
+                           *idleCounter_,
+                           cpuLine_,
+                           0,
+                           &progress_,
+                           std::move(onSaved),
+                           std::move(onSaveFailed)};
     const int32_t result = batch ? engine::runBatch(ctx, settings, useExternalWave)
                                  : engine::runBenchmark(ctx, settings, false, useExternalWave);
     if (result == 0) {

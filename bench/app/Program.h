@@ -52,7 +52,8 @@ public:
     // The Start command: a run or a batch; on failure the fatal message, then the device is
     // released. Returns the run's result.
     int32_t start(const engine::BenchSettings& settings, bool batch, bool useExternalWave,
-                  decltype(engine::RunContext::onSaved) onSaved = {});
+                  decltype(engine::RunContext::onSaved) onSaved = {},
+                  decltype(engine::RunContext::onSaveFailed) onSaveFailed = {});
 
     sound::TestDevice& device() { return *device_; }
     platform::Platform& platform() { return platform_; }

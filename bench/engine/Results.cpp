@@ -278,34 +278,39 @@ std::string printResultsDocument(const TiXmlDocument& document) {
     return printer.bytes();
 }
 
-std::string saveResults(platform::Platform& platform, platform::Host& host,
-                        std::string_view cpuLine, const BenchSettings& settings,
-                        const ResultSets& sets, bool inBatch, bool useExternalWave) {
+SavedResults saveResults(platform::Platform& platform, platform::Host& host,
+                         std::string_view cpuLine, const BenchSettings& settings,
+                         const ResultSets& sets, bool inBatch, bool useExternalWave) {
     using platform::MessageIcon;
+    std::string name;
+    const auto failed = [&name](const std::string& reason) {
+        return SavedResults{{}, format(text::kCannotSaveBecause, name.c_str(), reason.c_str())};
+    };
     try {
         // One reading, so that the name and "DateTime" never straddle a second.
         const platform::LocalTime time = platform.localTime();
-        const std::string name = resultsFileName(time, inBatch);
+        name = resultsFileName(time, inBatch);
 
         // A file saved earlier in the same second is replaced; one that cannot be removed
         // is left alone and this run's results are not written.
         if (const int error = platform.removeFile(name);
             error != platform::kNoError && error != ENOENT) {
             host.messageBox(platform.errorText(error), text::kErrorTitle, MessageIcon::Error);
-            return {};
+            return failed(platform.errorText(error));
         }
         const TiXmlDocument document =
             buildResultsDocument(settings, sets, useExternalWave, cpuLine, time);
-        if (platform.writeFile(name, printResultsDocument(document)) != platform::kNoError) {
+        if (const int error = platform.writeFile(name, printResultsDocument(document));
+            error != platform::kNoError) {
             host.messageBox(format(text::kCannotSave, name.c_str()), text::kErrorTitle,
                             MessageIcon::Error);
-            return {};
+            return failed(platform.errorText(error));
         }
-        return name;
+        return {name, {}};
     } catch (...) {
         host.messageBox(text::kSaveException, text::kExceptionTitle, MessageIcon::Error);
     }
-    return {};
+    return failed(text::kSaveException);
 }
 
 }  // namespace loadprobe::engine

@@ -40,10 +40,15 @@ TiXmlDocument buildResultsDocument(const BenchSettings& settings, const ResultSe
                                    const platform::LocalTime& time);
 std::string printResultsDocument(const TiXmlDocument& document);
 
-// Writes the run's results file in the working directory and returns its name; problems go
-// to the user through the host's message boxes, the name is empty and the run goes on.
-std::string saveResults(platform::Platform& platform, platform::Host& host,
-                        std::string_view cpuLine, const BenchSettings& settings,
-                        const ResultSets& sets, bool inBatch, bool useExternalWave);
+struct SavedResults {
+    std::string file;     // the name written; empty when nothing was
+    std::string failure;  // why not, in one line: "Cannot save <file>: <reason>"
+};
+
+// Writes the run's results file in the working directory; problems go to the user through the
+// host's message boxes, the file is empty and the run goes on.
+SavedResults saveResults(platform::Platform& platform, platform::Host& host,
+                         std::string_view cpuLine, const BenchSettings& settings,
+                         const ResultSets& sets, bool inBatch, bool useExternalWave);
 
 }  // namespace loadprobe::engine

@@ -96,9 +96,10 @@ int32_t runBenchmark(RunContext& ctx, BenchSettings settings, bool inBatch, bool
     restorePriority(ctx.platform, ctx.log);
     ctx.log.logLine(text::kRestoreScreen);
     ctx.host.leaveTestScreen();
-    const std::string file =
+    const SavedResults saved =
         saveResults(ctx.platform, ctx.host, ctx.cpuLine, settings, sets, inBatch, useExternalWave);
-    if (ctx.onSaved && !file.empty()) ctx.onSaved(settings, sets, file);
+    if (ctx.onSaved && !saved.file.empty()) ctx.onSaved(settings, sets, saved.file);
+    if (ctx.onSaveFailed && !saved.failure.empty()) ctx.onSaveFailed(saved.failure);
     if (!inBatch) closingBeeps(ctx.host);
     return 1;
 }

@@ -38,6 +38,8 @@ struct RunContext {
     // Told about every results file a run saved, with the sets it holds; optional.
     std::function<void(const BenchSettings&, const ResultSets&, const std::string& file)> onSaved =
         {};
+    // Told when a results file could not be saved, with the reason in one line; optional.
+    std::function<void(const std::string& failure)> onSaveFailed = {};
 };
 
 inline constexpr uint32_t kWarmUpMs = 2000;

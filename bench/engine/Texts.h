@@ -64,6 +64,8 @@ inline constexpr const char* kData = "Data";
 // Results file: messages to the user
 inline constexpr const char* kErrorTitle = "Error";
 inline constexpr const char* kCannotSave = "Cannot save %s";
+// The window's status line after a failed save: the box's text with the reason.
+inline constexpr const char* kCannotSaveBecause = "Cannot save %s: %s";
 inline constexpr const char* kSaveException = "Exception (I/O) error (SaveResults).";
 inline constexpr const char* kExceptionTitle = "Exception error";
 

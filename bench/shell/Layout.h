@@ -32,6 +32,8 @@ inline constexpr QPoint kDeviceTitle{75, 10};
 inline constexpr QPoint kSampleRateLabel{20, 150};
 inline constexpr QPoint kBuffersLabel{20, 180};
 inline constexpr QPoint kTimeLabel{20, 320};
+// The band below the controls, which the window has beyond the skin's layout: one status line.
+inline constexpr QRect kStatusLine{20, 360, 410, 16};
 inline constexpr QPoint kBatchLabel{260, 182};
 inline constexpr QPoint kExternalWaveLabel{260, 152};
 inline constexpr QPoint kTest2DTitle{40, 208};

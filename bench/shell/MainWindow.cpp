@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QIcon>
@@ -9,7 +10,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <filesystem>
 #include <limits>
+#include <vector>
 
 #include "app/Program.h"
 #include "platform/Format.h"
@@ -300,6 +303,10 @@ void MainWindow::drawTexts(QImage& target) {
     draw(layout::kTest3DSoftwareTitle, testTitles_[1], false);
     draw(layout::kTest3DHardwareTitle, testTitles_[2], control(Control::Test3DHardware).disabled);
     draw(layout::kTestEaxTitle, testTitles_[3], control(Control::TestEax).disabled);
+    const QString status = QFontMetrics(font_).elidedText(qtText(status_), Qt::ElideMiddle,
+                                                          layout::kStatusLine.width());
+    painter.setPen(Qt::black);
+    painter.drawText(layout::kStatusLine.topLeft() + QPoint(0, ascent), status);
 }
 
 void MainWindow::drawFocusMark(QImage& target) {
@@ -401,12 +408,35 @@ void MainWindow::startCommand() {
     settings_.durationSeconds = editValue(time_.text().toStdString());
     const bool externalWave = flag(Control::ExternalWave) != 0;
     const bool batch = flag(Control::Batch) != 0;
-    if (start_)
+    status_.clear();
+    if (start_) {
         start_(settings_, batch, externalWave);
-    else
-        program_->start(settings_, batch, externalWave);
-    // Whatever happened on the screen meanwhile, the window is composed anew.
+    } else {
+        runProgram(batch, externalWave);
+    }
+    // Whatever happened on the screen meanwhile, the window is composed anew, with the button
+    // under the pointer lit, wherever the pointer went during the run.
+    hover(mapFromGlobal(QCursor::pos()));
     invalidate(rect());
+}
+
+void MainWindow::runProgram(bool batch, bool externalWave) {
+    std::vector<std::string> saved;
+    std::string failure;
+    program_->start(
+        settings_, batch, externalWave,
+        [&saved](const engine::BenchSettings&, const engine::ResultSets&, const std::string& file) {
+            saved.push_back(file);
+        },
+        [&failure](const std::string& why) { failure = why; });
+    const std::string folder = std::filesystem::current_path().string();
+    if (!failure.empty()) {
+        status_ = failure;
+    } else if (batch && !saved.empty()) {
+        status_ = format(text::kSavedBatchIn, static_cast<int>(saved.size()), folder.c_str());
+    } else if (!saved.empty()) {
+        status_ = format(text::kSavedIn, saved.front().c_str(), folder.c_str());
+    }
 }
 
 void MainWindow::mouseMoveEvent(QMouseEvent* event) {

@@ -90,6 +90,8 @@ public:
     app::Program& program() { return *program_; }
     SkinControl& control(Control c) { return controls_[static_cast<size_t>(c)]; }
     const std::string& deviceTitle() const { return deviceTitle_; }
+    // The line below the controls: where the last run's results went, or why they did not.
+    const std::string& status() const { return status_; }
     const std::string& testTitle(TestBox box) const {
         return testTitles_[static_cast<size_t>(box)];
     }
@@ -113,6 +115,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The program's own run, leaving in status_ where its results went.
+    void runProgram(bool batch, bool externalWave);
     const QImage& bitmap(BitmapId id) const;
     const sound::DeviceInfo& selectedInfo() const;
     void setUpWindow();
@@ -146,6 +150,7 @@ private:
     std::unique_ptr<app::Program> program_;
     std::array<std::string, 5> labels_;
     std::string deviceTitle_;
+    std::string status_;  // where the last run's results went, or why they did not
     std::array<std::string, kTestCount> testTitles_;
     QListWidget deviceList_{this};
     NumberField sampleRate_{this};

@@ -35,6 +35,10 @@ inline constexpr const char* kCloseItem = "Close";
 
 inline constexpr const char* kTestScreenClass = "DIRECTDRAWWindow";
 inline constexpr const char* kTestScreenTitle = "VESTRELBENCHWINDOW";
+// The status line after a run, a batch, or a save that failed (the engine's own text).
+inline constexpr const char* kSavedIn = "Saved %s in %s";
+inline constexpr const char* kSavedBatchIn = "Saved %d results files in %s";
+
 // Standard error, when the window manager never shows the test screen.
 inline constexpr const char* kTestScreenNotShown =
     "loadprobe: the test screen was not shown within 5 seconds (the window manager did not "

@@ -67,6 +67,11 @@ TEST_F(TestScreenOnDesktop, EveryRunShowsTheTestScreenWhileItMeasures) {
         const QRect mainWindow(w.mapToGlobal(QPoint(0, 0)), w.size());
         EXPECT_GT(share(screen.copy(mainWindow), 0x000000), 0.9);
         EXPECT_GT(share(screen, 0xffffff), 0.001);
+
+        // Back on the desktop: the window says where the results went, and Start is not left
+        // lit with the pointer parked elsewhere by the test screen.
+        EXPECT_EQ(w.status().rfind("Saved VL3D_", 0), 0u) << w.status();
+        EXPECT_EQ(w.control(Control::Start).blendLevel, shell::kRestLevel);
     }
     // Each run saved its results, and the window is back.
     EXPECT_TRUE(w.isVisible());

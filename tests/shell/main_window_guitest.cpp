@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QTest>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -364,6 +365,44 @@ TEST_F(ShellTest, StartRunsThroughTheTestScreenAndSavesResults) {
     EXPECT_TRUE(w.isVisible());
     const std::string log = readFile("Vestrel3dSoundBench.log");
     EXPECT_NE(log.find("Create Audio thread..Ok\r\n"), std::string::npos);
+}
+
+TEST_F(ShellTest, TheStatusLineSaysWhereTheResultsWentAndClearsOnTheNextStart) {
+    shell::MainWindow& w = open();
+    const std::string folder = std::filesystem::current_path().string();
+    const std::string single = "VL3D_Tuesday_04_November_2003_15_22_30.xml";
+    w.timeEdit().setText("0");
+    EXPECT_EQ(w.status(), "");
+
+    clickInside(Control::Start);
+    EXPECT_EQ(w.status(), "Saved " + single + " in " + folder);
+
+    platform.writeErrors[single] = ENOSPC;
+    clickInside(Control::Start);
+    EXPECT_EQ(w.status(), "Cannot save " + single + ": " + std::strerror(ENOSPC));
+    ASSERT_EQ(dialogs.messages.size(), 1u);  // the box, as before
+    EXPECT_EQ(dialogs.messages[0].text, "Cannot save " + single);
+
+    clickInside(Control::Batch);
+    clickInside(Control::Start);
+    EXPECT_EQ(w.status(), "Saved 5 results files in " + folder);
+
+    // Drawn in the band below the controls; a Start with nothing to test saves nothing and
+    // leaves the band empty.
+    const auto darkPixels = [&w] {
+        const QImage band = w.grab().toImage().copy(shell::layout::kStatusLine);
+        int dark = 0;
+        for (int y = 0; y < band.height(); ++y)
+            for (int x = 0; x < band.width(); ++x) dark += qGray(band.pixel(x, y)) < 64 ? 1 : 0;
+        return dark;
+    };
+    EXPECT_GT(darkPixels(), 50);
+    for (Control c : {Control::Batch, Control::Test2D, Control::Test3DSoftware,
+                      Control::Test3DHardware, Control::TestEax})
+        clickInside(c);
+    clickInside(Control::Start);
+    EXPECT_EQ(w.status(), "");
+    EXPECT_EQ(darkPixels(), 0);
 }
 
 TEST_F(ShellTest, BatchWithTheExternalWaveRunsEveryPassOnTheWave) {
