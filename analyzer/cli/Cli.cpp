@@ -1,20 +1,28 @@
 #include "Cli.h"
 
+#include <QSaveFile>
 #include <QString>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 
 #include "mainform/Analyzer.h"
 #include "mainform/Chart.h"
+#include "mainform/XmlResults.h"
 
 namespace loadscope::cli {
 
 namespace {
 
 constexpr const char* kProgram = "loadscope-cli: ";
+constexpr const char* kCannotWriteOutput = "cannot write to standard output";
+constexpr const char* kCannotWritePlot = "cannot write ";
+constexpr const char* kCannotEncodePlot = "the picture could not be encoded as PNG";
 
-enum Status { kFilled = 0, kLoadFailed = 1, kUsageError = 2 };
+enum Status { kFilled = 0, kFailed = 1, kUsageError = 2 };
 
 // The window as the analyzer sees it: the dialog always picks the file of the command line and
 // the message boxes are lines on standard error.
@@ -64,23 +72,67 @@ int usageError(std::ostream& err, const std::string& reason) {
     return kUsageError;
 }
 
+int failure(std::ostream& err, const std::string& reason) {
+    err << kProgram << reason << '\n';
+    return kFailed;
+}
+
+// Whether everything written to standard output reached it; says why not when it did not. A
+// full disk or a closed pipe must not pass for a grid printed.
+bool delivered(std::ostream& out, std::ostream& err) {
+    out.flush();
+    if (out) return true;
+    const int cause = errno;  // of the write that failed: the stream makes no calls once bad
+    failure(err, cause == 0 ? kCannotWriteOutput
+                            : std::string(kCannotWriteOutput) + ": " + std::strerror(cause));
+    return false;
+}
+
+// The picture appears under its name whole or not at all: it is written beside it and takes
+// the name only once complete. Returns why it failed, if it did.
+std::optional<std::string> savePicture(const QImage& picture, const std::string& file) {
+    QSaveFile png(QString::fromStdString(file));
+    if (!png.open(QIODevice::WriteOnly)) return png.errorString().toStdString();
+    if (!picture.save(&png, "PNG")) {
+        const bool writeFailed = png.error() != QFileDevice::NoError;
+        const std::string reason =
+            writeFailed ? png.errorString().toStdString() : kCannotEncodePlot;
+        png.cancelWriting();
+        return reason;
+    }
+    // The writes so far may sit in the file's buffer; commit() would flush them without minding
+    // a failure, and rename a cut-off picture into place.
+    if (!png.flush()) {
+        const std::string reason = png.errorString().toStdString();
+        png.cancelWriting();
+        return reason;
+    }
+    if (!png.commit()) return png.errorString().toStdString();
+    return std::nullopt;
+}
+
+// The file is read here rather than behind the open dialog, so that one that cannot be read is
+// reported with its reason instead of the window's one message.
 int load(const CliOptions& options, std::ostream& out, std::ostream& err) {
     std::error_code error;
     if (!std::filesystem::exists(options.file, error)) {
         return usageError(err, options.file + ": no such file");
     }
-    if (std::filesystem::is_directory(options.file, error)) {
-        return usageError(err, options.file + ": is a directory");
+    std::string bytes;
+    try {
+        bytes = ReadResultsFile(options.file);
+    } catch (const ResultsFileError& unread) {
+        return failure(err, options.file + ": " + unread.what());
     }
     CliUi terminal(options.file, err);
     Analyzer analyzer(terminal);
     try {
-        analyzer.GetDataBtnClick();
+        analyzer.loadDocument(bytes, std::filesystem::path(options.file).filename().string());
     } catch (const std::exception& escaped) {
         terminal.messageBox(escaped.what());  // as the window's general error display would
     }
     if (!terminal.gridFilled()) {
-        return kLoadFailed;
+        return kFailed;
     }
     const GridText& grid = analyzer.grid();
     if (options.plotColumn && *options.plotColumn >= grid.columnCount()) {
@@ -89,12 +141,14 @@ int load(const CliOptions& options, std::ostream& out, std::ostream& err) {
                                    std::to_string(grid.columnCount() - 1) + ")");
     }
     printGrid(grid, out);
-    out.flush();
+    if (!delivered(out, err)) {
+        return kFailed;
+    }
     if (options.plotColumn) {
         const QImage picture =
             ui::renderChart(selectedLines(analyzer, *options.plotColumn, terminal));
-        if (!picture.save(QString::fromStdString(options.plotFile), "PNG")) {
-            return usageError(err, "cannot write " + options.plotFile);
+        if (const auto reason = savePicture(picture, options.plotFile)) {
+            return failure(err, kCannotWritePlot + options.plotFile + ": " + *reason);
         }
     }
     return kFilled;
@@ -106,10 +160,10 @@ int runCli(const CliOptions& options, std::ostream& out, std::ostream& err) {
     switch (options.command) {
         case Command::Help:
             out << kUsage;
-            return kFilled;
+            return delivered(out, err) ? kFilled : kFailed;
         case Command::Version:
             out << "loadscope-cli " << LOADSCOPE_VERSION << '\n';
-            return kFilled;
+            return delivered(out, err) ? kFilled : kFailed;
         case Command::Load:
             break;
     }

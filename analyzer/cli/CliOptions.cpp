@@ -20,8 +20,11 @@ const char* const kUsage =
     "  --help             show this text\n"
     "  --version          show the version\n"
     "\n"
-    "Exit status: 0 when the grid was filled, 1 when the load failed, 2 for a usage error or a\n"
-    "file that does not exist.\n";
+    "Only a regular file of at most 1 GiB is read.\n"
+    "\n"
+    "Exit status: 0 when the grid was filled, 1 when FILE cannot be read, the load failed or\n"
+    "an output (standard output, PNG) could not be written, 2 for a usage error or a file that\n"
+    "does not exist.\n";
 
 namespace {
 

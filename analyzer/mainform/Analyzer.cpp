@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <system_error>
 
@@ -34,14 +33,6 @@ const TResultsSet& setAt(const TResultsCollection& collection, int index) {
     if (index < 0 || index >= static_cast<int>(collection.Sets.size()))
         throw ListIndexError(listIndexText(index));
     return collection.Sets[static_cast<size_t>(index)];
-}
-
-std::string readWholeFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) throw XmlFormatError("the file cannot be opened");
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) throw XmlFormatError("the file cannot be read");
-    return bytes;
 }
 
 // One set as read from its element; the caller copies it for the second collection.
@@ -155,7 +146,7 @@ void Analyzer::GetDataBtnClick() {
     if (!std::filesystem::exists(path, error)) return;
     std::string bytes;
     try {
-        bytes = readWholeFile(path);
+        bytes = ReadResultsFile(path.string());
     } catch (const std::exception&) {
         ui_.messageBox(kFormatError);
         return;

@@ -1,6 +1,11 @@
 #include "mainform/XmlResults.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <optional>
@@ -190,6 +195,65 @@ private:
     std::optional<XmlFormatError> error_;
 };
 
+// ---- reading the file ----
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+[[noreturn]] void failed(const char* what, int error) {
+    throw ResultsFileError(what + std::string(std::strerror(error)));
+}
+
+const char* kindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return kIsDirectory;
+    if (S_ISFIFO(mode)) return kIsFifo;
+    if (S_ISCHR(mode)) return kIsCharacterDevice;
+    if (S_ISBLK(mode)) return kIsBlockDevice;
+    return kIsSocket;
+}
+
+[[noreturn]] void tooLarge(uint64_t size) {
+    throw ResultsFileError(std::string(kTooLarge) + " (" + std::to_string(size) + " bytes)");
+}
+
+// Only a regular file is read, and only one of a size worth reading.
+void refuseUnreadable(const struct stat& status) {
+    if (!S_ISREG(status.st_mode))
+        throw ResultsFileError(std::string(kindOf(status.st_mode)) + kNotRegularFile);
+    if (static_cast<uint64_t>(status.st_size) > kMaxResultsFileBytes)
+        tooLarge(static_cast<uint64_t>(status.st_size));
+}
+
+// Reads to the end; a file that grows past the limit while it is read is refused all the same.
+std::string readToEnd(int fd, uint64_t expected) {
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(expected));
+    std::array<char, 64 * 1024> block;
+    for (;;) {
+        const ssize_t count = ::read(fd, block.data(), block.size());
+        if (count == 0) return bytes;
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            failed(kCannotRead, errno);
+        }
+        if (bytes.size() + static_cast<size_t>(count) > kMaxResultsFileBytes)
+            tooLarge(bytes.size() + static_cast<size_t>(count));
+        bytes.append(block.data(), static_cast<size_t>(count));
+    }
+}
+
 template <typename Item, typename View>
 std::unique_ptr<Item> itemAt(const std::vector<pugi::xml_node>& items, int index) {
     if (index < 0 || index >= static_cast<int>(items.size()))
@@ -268,6 +332,21 @@ std::string TXMLTestResultsType::CPU() const {
 }
 std::unique_ptr<IXMLResultsSetTypeList> TXMLTestResultsType::ResultsSet() const {
     return std::make_unique<TXMLResultsSetTypeList>(node_);
+}
+
+std::string ReadResultsFile(const std::string& path) {
+    // The name is looked at before it is opened: opening a device may do things of its own,
+    // and opening a FIFO waits for a writer.
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) failed(kCannotOpen, errno);
+    refuseUnreadable(status);
+    // Looked at again once open, in case the name has changed hands since; O_NONBLOCK keeps
+    // the open itself from waiting should it now be a FIFO.
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (file.get() < 0) failed(kCannotOpen, errno);
+    if (::fstat(file.get(), &status) != 0) failed(kCannotRead, errno);
+    refuseUnreadable(status);
+    return readToEnd(file.get(), static_cast<uint64_t>(status.st_size));
 }
 
 void LoadResultsDocument(pugi::xml_document& document, std::string_view bytes) {

@@ -130,6 +130,30 @@ private:
     pugi::xml_node node_;
 };
 
+// The results file named could not be read; what() says why, to follow the file's name.
+struct ResultsFileError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// No results file comes near this; anything larger is refused before a byte of it is read.
+inline constexpr uint64_t kMaxResultsFileBytes = uint64_t{1} << 30;
+
+// Reasons a results file is not read.
+inline constexpr const char* kIsDirectory = "is a directory";
+inline constexpr const char* kIsFifo = "is a FIFO";
+inline constexpr const char* kIsCharacterDevice = "is a character device";
+inline constexpr const char* kIsBlockDevice = "is a block device";
+inline constexpr const char* kIsSocket = "is a socket";
+inline constexpr const char* kNotRegularFile = ", not a regular file";
+inline constexpr const char* kTooLarge = "is larger than 1 GiB";
+inline constexpr const char* kCannotOpen = "cannot be opened: ";
+inline constexpr const char* kCannotRead = "cannot be read: ";
+
+// The whole content of a results file. Only a regular file of at most kMaxResultsFileBytes is
+// read: a directory, a FIFO or a device throws ResultsFileError without being waited on or
+// read, as do a larger file and any failure to open or read.
+std::string ReadResultsFile(const std::string& path);
+
 // Parses a whole file held in memory. Throws XmlFormatError when it is not well-formed XML
 // (as far as the parser checks, plus exactly one document element and no text beside it, and
 // every reference one of XML's own five entities or a character reference). A DOCTYPE is

@@ -1,6 +1,7 @@
 #include "cpuid/CpuInfo.h"
 
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "cpuid/Texts.h"
@@ -12,6 +13,11 @@ namespace {
 constexpr uint32_t kVendorAmd = 0x68747541;    // "Auth"
 constexpr uint32_t kVendorIntel = 0x756E6547;  // "Genu"
 constexpr uint32_t kTscFeature = 1u << 4;
+
+// The brand string lives in three extended leaves; leaf kExtendedLeaves says how far they go.
+constexpr uint32_t kExtendedLeaves = 0x80000000;
+constexpr uint32_t kFirstBrandLeaf = 0x80000002;
+constexpr uint32_t kLastBrandLeaf = 0x80000004;
 
 const char* byModel(std::span<const text::ModelName> table, int32_t model, const char* other) {
     for (const auto& entry : table)
@@ -89,6 +95,49 @@ private:
     platform::PriorityClass class_;
 };
 
+// A processor that reports an extended family or model is newer than every table here.
+bool beyondTheTables(uint32_t signature) {
+    const uint32_t extendedModel = (signature >> 16) & 0xF;
+    const uint32_t extendedFamily = (signature >> 20) & 0xFF;
+    return extendedModel != 0 || extendedFamily != 0;
+}
+
+void appendRegister(std::string& text, uint32_t value) {
+    for (int byte = 0; byte < 4; ++byte) text += static_cast<char>((value >> (8 * byte)) & 0xFF);
+}
+
+// The 48 bytes of the brand string, cut at its terminator; empty where the processor has none.
+// Without the extended leaves, leaf 0x80000000 answers with another leaf's registers, so its
+// EAX must itself be an extended leaf number.
+std::string rawBrand(platform::Platform& platform) {
+    const uint32_t last = platform.cpuid(kExtendedLeaves).eax;
+    if ((last & 0xFFFF0000) != kExtendedLeaves || last < kLastBrandLeaf) return {};
+    std::string text;
+    for (uint32_t leaf = kFirstBrandLeaf; leaf <= kLastBrandLeaf; ++leaf) {
+        const platform::CpuidRegs regs = platform.cpuid(leaf);
+        for (uint32_t value : {regs.eax, regs.ebx, regs.ecx, regs.edx}) appendRegister(text, value);
+    }
+    return text.substr(0, text.find('\0'));
+}
+
+// The brand string as the processor line shows it: the blanks around it dropped and every
+// run of blanks inside it made one.
+std::string tidyBrand(std::string_view raw) {
+    // Some processors pad the name at the front and space its words out into columns.
+    std::string name;
+    bool blank = false;
+    for (char c : raw) {
+        if (c == ' ') {
+            blank = !name.empty();
+            continue;
+        }
+        if (blank) name += ' ';
+        blank = false;
+        name += c;
+    }
+    return name;
+}
+
 }  // namespace
 
 std::string intelName(int32_t family, int32_t model, int32_t brandId) {
@@ -127,6 +176,10 @@ void CpuInfo::identify() {
         fullName = amdName(type, family, model);
     } else {
         fullName = text::kUnknownVendor;
+    }
+    if (beyondTheTables(signature.eax)) {
+        const std::string brand = tidyBrand(rawBrand(platform_));
+        if (!brand.empty()) fullName = brand;
     }
 }
 

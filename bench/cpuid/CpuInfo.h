@@ -14,6 +14,8 @@ public:
     explicit CpuInfo(platform::Platform& platform) : platform_(platform) {}
 
     // Fills the record from CPUID; platform::CpuFault reaches the caller where there is none.
+    // The tables name the processors up to the early 2000s; one that reports an extended family
+    // or model is named by its own brand string, where it has one.
     void identify();
     // Measures the clock over a sleep of `milliseconds` and keeps it; 0 returns the last value.
     int64_t measureClock(uint32_t milliseconds);

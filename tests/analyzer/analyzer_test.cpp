@@ -3,17 +3,25 @@
 
 #include "mainform/Analyzer.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "analyzer/RecordingUi.h"
 #include "analyzer/ResultsText.h"
+#include "mainform/XmlResults.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -129,6 +137,58 @@ TEST_F(AnalyzerTest, UnreadableFileIsAFormatError) {
     analyzer.GetDataBtnClick();
     EXPECT_THAT(ui.messages, ElementsAre(kFormatError));
     EXPECT_EQ(ui.caption, kCaption);
+}
+
+// Only a regular file is read: anything else, and a file too large to be a results file, ends
+// in the window's one message at once, without reading or waiting. Should a load wait on the
+// FIFO, the test opens its writing end after a while, so that it fails instead of hanging; a
+// load that reads on and on ends the test program.
+TEST_F(AnalyzerTest, SpecialAndHugeFilesAreFormatErrorsWithoutWaiting) {
+    ASSERT_EQ(::mkfifo("pipe.xml", 0600), 0);
+    std::ofstream("huge.xml").close();
+    std::filesystem::resize_file("huge.xml", kMaxResultsFileBytes + 1);  // sparse: takes no room
+    const std::string here = std::filesystem::current_path().string() + "/";
+    for (const std::string& file :
+         {here + "pipe.xml", std::string("/dev/zero"), here + "huge.xml"}) {
+        SCOPED_TRACE(file);
+        ui.messages.clear();
+        ui.nextFile = file;
+        auto load = std::async(std::launch::async, [this] { analyzer.GetDataBtnClick(); });
+        if (load.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+            ADD_FAILURE() << "the load waits on the file";
+            ::close(::open(file.c_str(), O_WRONLY | O_NONBLOCK));
+            if (load.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+                std::fprintf(stderr, "the load of %s does not end\n", file.c_str());
+                std::abort();
+            }
+        }
+        load.get();
+        EXPECT_THAT(ui.messages, ElementsAre(kFormatError));
+        EXPECT_EQ(ui.caption, kCaption);
+        EXPECT_TRUE(analyzer.before().Sets.empty());
+    }
+}
+
+TEST(ResultsFileReader, ReadsARegularFileWholeAndNothingElse) {
+    const std::string dir = ::testing::TempDir();
+    const std::string good = dir + "/reader_good.xml";
+    std::string bytes(200'000, 'x');  // more than one read's block
+    bytes += "end";
+    std::ofstream(good, std::ios::binary) << bytes;
+    EXPECT_EQ(ReadResultsFile(good), bytes);
+    std::filesystem::remove(good);
+
+    const auto reason = [](const std::string& file) {
+        try {
+            ReadResultsFile(file);
+        } catch (const ResultsFileError& error) {
+            return std::string(error.what());
+        }
+        return std::string("read");
+    };
+    EXPECT_EQ(reason(dir), "is a directory, not a regular file");
+    EXPECT_EQ(reason("/dev/null"), "is a character device, not a regular file");
+    EXPECT_EQ(reason(dir + "/reader_missing.xml"), "cannot be opened: No such file or directory");
 }
 
 TEST_F(AnalyzerTest, GridOfTheEmptySetAndTwoSoundSets) {
