@@ -2,17 +2,18 @@
 # Builds every libFuzzer target of tests/fuzz with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer, then fuzzes each for a bounded time, starting from its seeds in
 # tests/fuzz/corpus/<name without _fuzz>. New inputs go to a scratch corpus, never into the
-# checked-in one; a crash leaves its input in build-fuzz/fuzz-artifacts and fails the script.
+# checked-in one; a crash leaves its input in <build>/fuzz-artifacts and fails the script.
 #
 #   FUZZ_SECONDS   time per target (default 30)
 #   FUZZ_JOBS      build jobs (default: processors)
+#   FUZZ_BUILD     build directory (default build-fuzz)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
 
 seconds=${FUZZ_SECONDS:-30}
 jobs=${FUZZ_JOBS:-$(nproc)}
-build=build-fuzz
+build=${FUZZ_BUILD:-build-fuzz}
 
 targets=()
 for source in tests/fuzz/*_fuzz.cpp; do
@@ -47,7 +48,11 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus"
   seeds=tests/fuzz/corpus/${target%_fuzz}
   if [[ -d $seeds ]]; then cp "$seeds"/* "$corpus"/ 2>/dev/null || true; fi
+  # The wave load may allocate no more than its input holds, whatever a header claims: any
+  # single allocation past a few megabytes is a failure.
+  limits=()
+  [[ $target == wave_fuzz ]] && limits=(-malloc_limit_mb=8)
   # Standard output is closed (-close_fd_mask=1): the loaders print their complaints there.
   "$build/tests/fuzz/$target" "$corpus" -max_total_time="$seconds" -timeout=10 \
-    -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$artifacts/$target-"
+    -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$artifacts/$target-" "${limits[@]}"
 done

@@ -5,7 +5,9 @@
 
 #include "app/Program.h"
 #include "app/ReportTexts.h"
+#include "engine/BenchLog.h"
 #include "engine/PerfTimer.h"
+#include "engine/Texts.h"
 #include "platform/Format.h"
 #include "signal/SynthPattern.h"
 
@@ -59,10 +61,10 @@ constexpr std::array<CapsField, 5> kMiscFields = {{
     {"dwPlayCpuOverheadSwBuffers", &DeviceCaps::dwPlayCpuOverheadSwBuffers},
 }};
 
+// Collects the pieces as they are stored: the report reaches its file in one step, whole.
 class ReportWriter {
 public:
-    ReportWriter(platform::TextLog& log, std::string file) : log_(log), file_(std::move(file)) {}
-    void piece(const std::string& text) { log_.appendLine(file_, text.c_str()); }
+    void piece(const std::string& text) { bytes_ += engine::storedText(text); }
     void choice(bool yes, const char* whenYes, const char* whenNo) {
         piece(yes ? whenYes : whenNo);
     }
@@ -73,10 +75,10 @@ public:
         for (const auto& [name, field] : table)
             piece(format(text::kCapsLine, name, static_cast<int>(caps.*field)));
     }
+    const std::string& bytes() const { return bytes_; }
 
 private:
-    platform::TextLog& log_;
-    std::string file_;
+    std::string bytes_;
 };
 
 }  // namespace
@@ -118,15 +120,14 @@ std::optional<float> MeasureTransferRate(Program& program, int32_t device) {
     }
 }
 
-bool writeDeviceReport(Program& program, const std::string& file) {
+SavedReport writeDeviceReport(Program& program, const std::string& file) {
     sound::TestDevice& td = program.device();
     const int32_t index = td.currentDevice();
     const sound::DeviceInfo* info = td.devices().find(index);
-    if (info == nullptr) return false;
+    if (info == nullptr) return {};
     // Everything but the speed comes from the device list as read at start-up.
     const sound::DeviceInfo d = *info;
-    program.log().deleteFile(file);
-    ReportWriter out(program.log(), file);
+    ReportWriter out;
     out.piece(format(text::kDevice, d.displayName.c_str()));
     out.piece(text::kFeatures);
     out.choice(d.buffers3d > 2, text::k3DYes, text::k3DNo);
@@ -144,8 +145,13 @@ bool writeDeviceReport(Program& program, const std::string& file) {
                          static_cast<double>(*speed)));
     else
         out.piece(text::kSpeedError);
+    // Written whole or not at all: an existing report is replaced only by a complete one.
+    platform::Platform& platform = program.platform();
+    if (const int error = platform.writeFile(file, out.bytes()); error != platform::kNoError)
+        return {false, format(engine::text::kCannotSaveBecause, file.c_str(),
+                              platform.errorText(error).c_str())};
     program.host().beep(kReportBeepHz, kReportBeepMs);
-    return true;
+    return {true, {}};
 }
 
 }  // namespace loadprobe::app

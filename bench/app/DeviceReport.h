@@ -18,8 +18,14 @@ std::optional<float> MeasureTransferRate(Program& program, int32_t device);
 // time. A time below the stopwatch's 1 ms resolution counts as 1 ms.
 float transferRateFor(uint64_t elapsedMs);
 
-// Replaces file with the report of the program's current device; the closing beep sounds.
-// False when the current device is not listed.
-bool writeDeviceReport(Program& program, const std::string& file);
+struct SavedReport {
+    bool written = false;
+    std::string failure;  // why not, in one line: "Cannot save <file>: <reason>"; empty when
+                          // the current device is not listed
+};
+
+// Replaces file with the report of the program's current device, as one step: a report that
+// cannot be written whole leaves the file as it was. The closing beep sounds once it is written.
+SavedReport writeDeviceReport(Program& program, const std::string& file);
 
 }  // namespace loadprobe::app

@@ -1,10 +1,26 @@
 #include "app/Program.h"
 
+#include <new>
+
 #include "cpuid/CpuInfo.h"
 #include "cpuid/Texts.h"
+#include "engine/Texts.h"
 #include "platform/Format.h"
 
 namespace loadprobe::app {
+
+namespace {
+
+// Written where memory ran out, so the line itself may fail to be written: the fatal
+// message still follows.
+void logOutOfMemory(engine::BenchLog& log) {
+    try {
+        log.logLine(engine::text::kOutOfMemory);
+    } catch (...) {
+    }
+}
+
+}  // namespace
 
 std::string identifyProcessor(platform::Platform& platform) {
     try {
@@ -23,10 +39,17 @@ std::string identifyProcessor(platform::Platform& platform) {
 }
 
 Program::Program(platform::Platform& platform, platform::Host& host,
-                 sound::api::SoundSystem& system, std::unique_ptr<engine::IdleCounter> idleCounter)
+                 sound::api::SoundSystem& system, std::unique_ptr<engine::IdleCounter> idleCounter,
+                 RunLogStart logStart)
     : platform_(platform), host_(host), log_(platform), idleCounter_(std::move(idleCounter)) {
-    log_.deleteLog();
-    device_ = std::make_unique<sound::TestDevice>(system, log_, host_);
+    if (logStart == RunLogStart::Now) {
+        log_.deleteLog();
+    } else {
+        log_.hold();
+    }
+    device_ =
+        std::make_unique<sound::TestDevice>(system, log_, host_, sound::TestDevice::Sleep{},
+                                            [&platform] { return platform.availableMemory(); });
     log_.logLine(kCreateAudioThread);
     // The motion thread raises itself, and is raised before this goes on; the real-time class
     // the clock measurement takes next is the main thread's own and never reaches it.
@@ -63,8 +86,18 @@ int32_t Program::start(const engine::BenchSettings& settings, bool batch, bool u
                            &progress_,
                            std::move(onSaved),
                            std::move(onSaveFailed)};
-    const int32_t result = batch ? engine::runBatch(ctx, settings, useExternalWave)
-                                 : engine::runBenchmark(ctx, settings, false, useExternalWave);
+    ctx.stopRequest = stopRequest_;
+    // The results file names what the sources really play: the internal pattern when the
+    // wave file was asked for but is missing or was refused.
+    const bool externalWave = device_->playsExternalWave(useExternalWave);
+    int32_t result = 0;
+    try {
+        result = batch ? engine::runBatch(ctx, settings, externalWave)
+                       : engine::runBenchmark(ctx, settings, false, externalWave);
+    } catch (const std::bad_alloc&) {
+        // The run has undone its own steps on the way out; the device is released below.
+        logOutOfMemory(log_);
+    }
     if (result == 0) {
         host_.messageBox(kFatalText, kFatalTitle, platform::MessageIcon::Error);
         device_->ReleaseDevice();

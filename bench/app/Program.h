@@ -3,6 +3,7 @@
 // The benchmark program's start-up, Start command and shutdown, in the one order both front
 // ends (the window and the terminal) use.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -33,6 +34,11 @@ inline constexpr size_t kMaxCpuLine = 127;
 // faults. At most 127 characters.
 std::string identifyProcessor(platform::Platform& platform);
 
+// When a start begins the run log: at once (the window), or only once beginLog() says the
+// command measures something (the terminal), so that a device list, a report or a refused
+// command leaves the previous run's log as it was.
+enum class RunLogStart { Now, OnBeginLog };
+
 class Program {
 public:
     // Start-up: a new run log, the test device (devices, test signal), the motion thread,
@@ -40,17 +46,24 @@ public:
     // front end is ready.
     // Without an idle counter the real one (a thread per processor) is used.
     Program(platform::Platform& platform, platform::Host& host, sound::api::SoundSystem& system,
-            std::unique_ptr<engine::IdleCounter> idleCounter = nullptr);
+            std::unique_ptr<engine::IdleCounter> idleCounter = nullptr,
+            RunLogStart logStart = RunLogStart::Now);
     // Shutdown: motion disabled, the motion thread ended between two ticks, the device done.
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
     void enableMotion();
+    // With RunLogStart::OnBeginLog: replaces the previous run's log with the lines of this
+    // start so far; every later line is written as it comes.
+    void beginLog() { log_.begin(); }
     void selectDevice(int32_t index) { device_->setCurrentDevice(index); }
+    // Runs started from now on end early, unsaved, once this holds a non-zero value.
+    void setStopRequest(const std::atomic<int>* stop) { stopRequest_ = stop; }
 
     // The Start command: a run or a batch; on failure the fatal message, then the device is
-    // released. Returns the run's result.
+    // released. Returns the run's result; engine::kRunStopped (no message, nothing saved)
+    // when the stop request ended it.
     int32_t start(const engine::BenchSettings& settings, bool batch, bool useExternalWave,
                   decltype(engine::RunContext::onSaved) onSaved = {},
                   decltype(engine::RunContext::onSaveFailed) onSaveFailed = {});
@@ -71,6 +84,7 @@ private:
     std::unique_ptr<sound::MotionThread> motion_;
     std::string cpuLine_;
     engine::RunProgress progress_;
+    const std::atomic<int>* stopRequest_ = nullptr;
 };
 
 }  // namespace loadprobe::app

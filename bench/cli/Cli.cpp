@@ -1,24 +1,51 @@
 #include "cli/Cli.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <utility>
 
 #include "app/DeviceReport.h"
 #include "app/Program.h"
+#include "app/RunFolder.h"
 #include "cli/CliOptions.h"
 #include "engine/TestMode.h"
 #include "platform/Format.h"
+#include "platform/StopSignals.h"
 
 namespace loadprobe::cli {
 
 namespace {
 
 constexpr const char* kVersion = "loadprobe-cli 1.0 (v 1.0 release)";
+constexpr const char* kFolderBusy =
+    "another run is using this folder (%s): its run log is held until that run ends; wait "
+    "for it or run in another folder";
+constexpr const char* kOutputLost = "cannot write to standard output: %s";
+constexpr const char* kPrefix = "loadprobe-cli: ";
+constexpr const char* kStoppedInStartUp = "stopped by %s during start-up";
+constexpr const char* kRunStopped = "run stopped by %s; the unfinished run is not saved";
+constexpr const char* kStoppedAfterRun = "stopped by %s";
+constexpr const char* kRateOutsideRange =
+    "--rate %d is outside the sample rates of device %d: %u to %u Hz";
+constexpr const char* kSourcesAtMaximum =
+    "--buffers %d is more than device %d plays; using its maximum of %u";
+
+int caughtSignal(const CliEnvironment& env) {
+    return env.stopSignal != nullptr ? env.stopSignal->load() : 0;
+}
+
+// Says why the program ends early and gives the status a shell expects of that signal.
+int stoppedExit(const CliEnvironment& env, const char* reason) {
+    const int signal = caughtSignal(env);
+    env.err << kPrefix << format(reason, platform::stopSignalName(signal)) << '\n' << std::flush;
+    return platform::stopExitStatus(signal);
+}
 
 void listDevices(const sound::DeviceList& list, std::ostream& out) {
     for (int32_t i = 0; i < list.count; ++i) {
@@ -43,6 +70,23 @@ std::string settleModes(const CliOptions& o, const sound::DeviceInfo& d, engine:
     if (s.test3DEax && !d.haveEAX2)
         return format("device %d has no EAX 2 support; eax cannot run on it", s.device);
     return {};
+}
+
+// The device resamples nothing outside its range, and the results file would record a rate
+// that was never played: refused. Returns an error line, empty when fine.
+std::string rateError(const engine::BenchSettings& s, const sound::DeviceInfo& d) {
+    const auto rate = static_cast<uint32_t>(s.sampleRate);
+    if (rate >= d.minSampleRate && rate <= d.maxSampleRate) return {};
+    return format(kRateOutsideRange, s.sampleRate, s.device, d.minSampleRate, d.maxSampleRate);
+}
+
+// No mode plays more sources than there are slots: a larger count becomes the maximum, said
+// once on standard error, so that the results file records what was played.
+void capSources(engine::BenchSettings& s, std::ostream& err) {
+    if (static_cast<uint32_t>(s.bufferCount) <= sound::kMaxBuffers) return;
+    err << kPrefix << format(kSourcesAtMaximum, s.bufferCount, s.device, sound::kMaxBuffers)
+        << '\n';
+    s.bufferCount = static_cast<int32_t>(sound::kMaxBuffers);
 }
 
 // Mode text, sources, sample rate, samples and mean load of one saved set.
@@ -83,12 +127,17 @@ void printSaved(std::ostream& out, const engine::BenchSettings& s, const engine:
 }
 
 // Shows on standard error what the run measures: redrawn in place on a terminal, one line per
-// measurement otherwise. Reads the run's progress from its own thread.
+// measurement otherwise. Reads the run's progress from its own thread. A stop request ends
+// the line at once, so that whatever is said next starts on a line of its own.
 class ProgressPrinter {
 public:
     ProgressPrinter(const engine::RunProgress& progress, std::ostream& err, bool inPlace,
-                    int32_t seconds)
-        : progress_(progress), err_(err), inPlace_(inPlace), seconds_(seconds < 0 ? 0 : seconds) {
+                    int32_t seconds, const std::atomic<int>* stop)
+        : progress_(progress),
+          err_(err),
+          inPlace_(inPlace),
+          seconds_(seconds < 0 ? 0 : seconds),
+          stop_(stop) {
         thread_ = std::thread([this] { loop(); });
     }
     ~ProgressPrinter() {
@@ -98,14 +147,23 @@ public:
         }
         wake_.notify_all();
         thread_.join();
-        if (inPlace_ && shown_) err_ << '\n' << std::flush;
+        endLine();
     }
 
 private:
     void loop() {
         std::unique_lock lock(mutex_);
-        while (!wake_.wait_for(lock, std::chrono::milliseconds(200), [this] { return done_; }))
+        while (!wake_.wait_for(lock, std::chrono::milliseconds(200), [this] { return done_; })) {
+            if (stop_ != nullptr && stop_->load() != 0) {
+                endLine();
+                return;
+            }
             show();
+        }
+    }
+
+    void endLine() {
+        if (inPlace_ && std::exchange(shown_, false)) err_ << '\n' << std::flush;
     }
 
     void show() {
@@ -133,6 +191,7 @@ private:
     std::ostream& err_;
     bool inPlace_;
     int32_t seconds_;
+    const std::atomic<int>* stop_;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool done_ = false;
@@ -141,26 +200,76 @@ private:
     std::thread thread_;
 };
 
+// Standard output carries the results a script reads: once anything written there is lost
+// (a full disk, a closed pipe), the command fails, whatever it was. Keeps the system's reason
+// for the first loss.
+class OutputWatch {
+public:
+    explicit OutputWatch(std::ostream& out) : out_(out) {}
+
+    // After each flush of results.
+    void check() {
+        if (out_ || error_ != 0) return;
+        error_ = errno != 0 ? errno : EIO;
+    }
+    // Flushes what is left; true when nothing was lost.
+    bool flush() {
+        check();  // a write that failed before the flush left its reason in errno
+        errno = 0;
+        out_.flush();
+        check();
+        return error_ == 0;
+    }
+    int error() const { return error_; }
+
+private:
+    std::ostream& out_;
+    int error_ = 0;
+};
+
+int lostOutput(CliEnvironment& env, int error, int status) {
+    env.err << kPrefix << format(kOutputLost, env.platform.errorText(error).c_str()) << '\n'
+            << std::flush;
+    return status == kExitOk ? kExitFailed : status;
+}
+
 int runBenchmark(app::Program& program, CliHost& host, const CliOptions& o,
-                 engine::BenchSettings settings, CliEnvironment& env) {
+                 engine::BenchSettings settings, CliEnvironment& env, OutputWatch& output) {
     host.releaseConsole();
     program.enableMotion();
     int32_t result = 0;
     bool headerShown = false;
+    bool saveFailed = false;
     {
         ProgressPrinter printer(program.progress(), env.err, env.progressInPlace,
-                                settings.durationSeconds);
+                                settings.durationSeconds, env.stopSignal);
+        host.holdBoxes();
         result = program.start(
             settings, o.batch, o.useExternalWave,
             [&](const engine::BenchSettings& s, const engine::ResultSets& sets,
-                const std::string& file) { printSaved(env.out, s, sets, file, headerShown); });
+                const std::string& file) {
+                host.showHeldBoxes();
+                printSaved(env.out, s, sets, file, headerShown);
+                output.check();
+            },
+            [&](const std::string& failure) {
+                host.dropHeldBoxes();
+                // On a terminal the progress line is still open: the reason takes a line of its
+                // own.
+                env.err << (env.progressInPlace ? "\n" : "") << failure << '\n' << std::flush;
+                saveFailed = true;
+            });
+        host.releaseBoxes();
     }
-    return result != 0 ? kExitOk : kExitFailed;
+    if (result == engine::kRunStopped) return stoppedExit(env, kRunStopped);
+    // A signal after the last sample: the run is whole and saved, the program still ends as
+    // the signal asked.
+    if (caughtSignal(env) != 0) return stoppedExit(env, kStoppedAfterRun);
+    // A run whose results could not be saved (any pass of a batch) has lost its data.
+    return result != 0 && !saveFailed ? kExitOk : kExitFailed;
 }
 
-}  // namespace
-
-int runCli(const std::vector<std::string>& args, CliEnvironment env) {
+int runCommand(const std::vector<std::string>& args, CliEnvironment& env, OutputWatch& output) {
     const ParseResult parsed = parseArguments(args);
     if (!parsed.options) {
         env.err << "loadprobe-cli: " << parsed.error << '\n';
@@ -177,8 +286,19 @@ int runCli(const std::vector<std::string>& args, CliEnvironment env) {
         return kExitOk;
     }
 
+    // A run holds its folder for its whole life; the commands that measure nothing neither
+    // need the folder nor touch the previous run's log.
+    if (o.command == Command::Run && app::claimRunFolder(env.platform) == app::FolderClaim::Busy) {
+        env.err << kPrefix << format(kFolderBusy, std::filesystem::current_path().string().c_str())
+                << '\n';
+        return kExitUsage;
+    }
     CliHost host(env.err, env.tone);
-    app::Program program(env.platform, host, env.sound, std::move(env.idleCounter));
+    app::Program program(env.platform, host, env.sound, std::move(env.idleCounter),
+                         app::RunLogStart::OnBeginLog);
+    // Start-up (enumeration, clock measurement) cannot be cut short; what follows it can.
+    if (caughtSignal(env) != 0) return stoppedExit(env, kStoppedInStartUp);
+    program.setStopRequest(env.stopSignal);
     const sound::DeviceList& list = program.device().devices();
     if (o.command == Command::ListDevices) {
         listDevices(list, env.out);
@@ -192,14 +312,31 @@ int runCli(const std::vector<std::string>& args, CliEnvironment env) {
     }
     program.selectDevice(o.settings.device);
     if (o.command == Command::Report) {
-        return app::writeDeviceReport(program, o.reportFile) ? kExitOk : kExitFailed;
+        const app::SavedReport report = app::writeDeviceReport(program, o.reportFile);
+        if (!report.failure.empty()) env.err << report.failure << '\n';
+        // The report cannot be cut short; the program still ends as the signal asked.
+        if (caughtSignal(env) != 0) return stoppedExit(env, kStoppedAfterRun);
+        return report.written ? kExitOk : kExitFailed;
     }
     engine::BenchSettings settings = o.settings;
-    if (const std::string error = settleModes(o, *device, settings); !error.empty()) {
-        env.err << "loadprobe-cli: " << error << '\n';
+    std::string error = settleModes(o, *device, settings);
+    if (error.empty()) error = rateError(settings, *device);
+    if (!error.empty()) {
+        env.err << kPrefix << error << '\n';
         return kExitUsage;
     }
-    return runBenchmark(program, host, o, settings, env);
+    // A batch sets its own source counts.
+    if (!o.batch) capSources(settings, env.err);
+    program.beginLog();
+    return runBenchmark(program, host, o, settings, env, output);
+}
+
+}  // namespace
+
+int runCli(const std::vector<std::string>& args, CliEnvironment env) {
+    OutputWatch output(env.out);
+    const int status = runCommand(args, env, output);
+    return output.flush() ? status : lostOutput(env, output.error(), status);
 }
 
 }  // namespace loadprobe::cli

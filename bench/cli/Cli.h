@@ -3,6 +3,7 @@
 // loadprobe-cli: the benchmark from a terminal, on whatever platform and sound system it is
 // given (the real ones in main, fakes in tests).
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -32,6 +33,10 @@ struct CliEnvironment {
     // Told once the arguments are read, before the sound system is first used: whether the
     // sound libraries may print their own messages.
     std::function<void(bool verbose)> routeLibraryMessages;
+    // The number of the stop signal caught, 0 while none came (the real one in main). Once
+    // non-zero, a run ends at its next sample, unsaved, and the program exits with 128 plus
+    // the number. Optional.
+    const std::atomic<int>* stopSignal = nullptr;
 };
 
 int runCli(const std::vector<std::string>& args, CliEnvironment env);

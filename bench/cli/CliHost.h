@@ -8,6 +8,8 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/Host.h"
 
@@ -20,7 +22,23 @@ public:
     CliHost(std::ostream& err, Tone tone) : err_(err), tone_(std::move(tone)) {}
 
     void messageBox(std::string_view text, std::string_view, platform::MessageIcon) override {
-        err_ << text << '\n' << std::flush;
+        if (holdBoxes_) {
+            heldBoxes_.emplace_back(text);
+        } else {
+            err_ << text << '\n' << std::flush;
+        }
+    }
+    // While a run saves, its message boxes are held back: a save that fails is told in one
+    // line of its own with the reason, which says all that its boxes say.
+    void holdBoxes() { holdBoxes_ = true; }
+    void dropHeldBoxes() { heldBoxes_.clear(); }
+    void showHeldBoxes() {
+        for (const std::string& text : std::exchange(heldBoxes_, {})) err_ << text << '\n';
+        err_ << std::flush;
+    }
+    void releaseBoxes() {
+        showHeldBoxes();
+        holdBoxes_ = false;
     }
     // The reader's lines about the test wave are held back until a run starts playing: a
     // command that plays nothing (a device list, a report, a refused device) has no use for them.
@@ -48,6 +66,8 @@ private:
     Tone tone_;
     bool holdConsole_ = true;
     std::string heldConsole_;
+    bool holdBoxes_ = false;
+    std::vector<std::string> heldBoxes_;
 };
 
 }  // namespace loadprobe::cli

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace loadprobe::cli {
@@ -19,12 +20,15 @@ const char* const kUsage =
     "selected mode, and writes VL3D_<date>_<time>.xml and Vestrel3dSoundBench.log in the\n"
     "current directory. Standard output carries only results: the device list, or a header\n"
     "line, one tab-separated line per measured set and \"Saved <file>\". Progress and messages\n"
-    "go to standard error.\n"
+    "go to standard error. An interrupt (SIGINT), SIGTERM or SIGHUP stops a run at its next\n"
+    "sample without saving it (files of finished batch passes stay) and exits with 128 plus\n"
+    "the signal's number; a second one ends the program at once.\n"
     "\n"
     "  --device N        device index from --list-devices (default 0)\n"
-    "  --rate HZ         sample rate (default 44100)\n"
-    "  --buffers N       sources per mode (default 16)\n"
-    "  --time SECONDS    measurement time per mode (default 120)\n"
+    "  --rate HZ         sample rate, within the device's range (default 44100)\n"
+    "  --buffers N       sources per mode, at least 1; more than the device plays means its\n"
+    "                    maximum (default 16)\n"
+    "  --time SECONDS    measurement time per mode, 0 to 86400 (default 120)\n"
     "  --modes LIST      comma list of 2d, 3dsw, 3dhw, eax (default: every mode the device\n"
     "                    serves)\n"
     "  --batch           passes with 8, 16, 24, 32 and the device's maximum of sources\n"
@@ -36,12 +40,18 @@ const char* const kUsage =
 
 namespace {
 
-// A whole number from 0 to 2147483647, nothing else.
-bool parseCount(const std::string& text, int32_t& value) {
+constexpr int32_t kMaxCount = 2147483647;
+
+// A whole number from least to most, digits only.
+bool parseCount(const std::string& text, int32_t least, int32_t most, int32_t& value) {
     const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    return !text.empty() && ec == std::errc() && ptr == end && value >= 0 && text[0] != '-' &&
-           text[0] != '+';
+    int32_t parsed = 0;
+    const auto [ptr, ec] = std::from_chars(text.data(), end, parsed);
+    if (text.empty() || ec != std::errc() || ptr != end || text[0] == '-' || text[0] == '+' ||
+        parsed < least || parsed > most)
+        return false;
+    value = parsed;
+    return true;
 }
 
 bool parseModes(const std::string& list, engine::BenchSettings& s, std::string& error) {
@@ -74,25 +84,31 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
     bool listDevices = false, report = false, help = false, version = false, runOption = false;
     std::string error;
     using Setter = std::function<bool(const std::string&)>;
-    auto count = [&](int32_t& field, const char* option) -> Setter {
-        return [&field, option, &error](const std::string& v) {
-            if (parseCount(v, field)) return true;
-            error =
-                std::string(option) + " needs a whole number from 0 to 2147483647, not '" + v + "'";
+    auto count = [&](int32_t& field, const char* option, int32_t least,
+                     int32_t most = kMaxCount) -> Setter {
+        return [&field, option, least, most, &error](const std::string& v) {
+            if (parseCount(v, least, most, field)) return true;
+            error = std::string(option) + " needs a whole number from " + std::to_string(least) +
+                    " to " + std::to_string(most) + ", not '" + v + "'";
             return false;
         };
     };
+    // The device's own limits on the rate and the sources are checked once it is known.
     const std::map<std::string, Setter> valued = {
-        {"--device", count(o.settings.device, "--device")},
-        {"--rate", count(o.settings.sampleRate, "--rate")},
-        {"--buffers", count(o.settings.bufferCount, "--buffers")},
-        {"--time", count(o.settings.durationSeconds, "--time")},
+        {"--device", count(o.settings.device, "--device", 0)},
+        {"--rate", count(o.settings.sampleRate, "--rate", 0)},
+        {"--buffers", count(o.settings.bufferCount, "--buffers", 1)},
+        {"--time", count(o.settings.durationSeconds, "--time", 0, kMaxSeconds)},
         {"--modes",
          [&](const std::string& v) { return o.modesGiven = parseModes(v, o.settings, error); }},
         {"--report", [&](const std::string& v) { return report = !(o.reportFile = v).empty(); }},
     };
+    std::set<std::string> given;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        // A second value would silently override the first: better to ask which one was meant.
+        if (arg.rfind("--", 0) == 0 && !given.insert(arg).second)
+            return {std::nullopt, arg + " is given more than once"};
         if (const auto found = valued.find(arg); found != valued.end()) {
             if (i + 1 >= args.size()) return {std::nullopt, arg + " needs a value"};
             if (!found->second(args[++i]))

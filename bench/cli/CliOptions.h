@@ -28,6 +28,9 @@ struct ParseResult {
     std::string error;  // one line, when options is empty
 };
 
+// The longest measurement time per mode that --time takes: a day.
+inline constexpr int32_t kMaxSeconds = 86400;
+
 ParseResult parseArguments(const std::vector<std::string>& args);
 
 extern const char* const kUsage;

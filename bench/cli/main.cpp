@@ -7,16 +7,19 @@
 
 #include "cli/Cli.h"
 #include "platform/LinuxPlatform.h"
+#include "platform/StopSignals.h"
 #include "platform/Terminal.h"
 #include "sound/openal/LibraryMessages.h"
 #include "sound/openal/OpenAlSystem.h"
 
 int main(int argc, char** argv) {
     using namespace loadprobe;
+    // First, before any thread exists: a stop signal from here on ends the program tidily.
+    platform::catchStopSignals();
     const std::vector<std::string> args(argv + 1, argv + argc);
     platform::LinuxPlatform platform;
     const auto sound = sound::openal::makeOpenAlSoundSystem();
-    return cli::runCli(
-        args, {platform, *sound, std::cout, std::cerr, sound::openal::playTone,
-               platform::isTerminal(stderr), nullptr, sound::openal::routeLibraryMessages});
+    return cli::runCli(args, {platform, *sound, std::cout, std::cerr, sound::openal::playTone,
+                              platform::isTerminal(stderr), nullptr,
+                              sound::openal::routeLibraryMessages, &platform::stopSignal()});
 }

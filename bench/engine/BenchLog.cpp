@@ -1,7 +1,6 @@
 #include "engine/BenchLog.h"
 
 #include <array>
-#include <string_view>
 #include <utility>
 
 namespace loadprobe::engine {
@@ -26,6 +25,12 @@ void appendText(platform::Platform& platform, const std::string& file, const cha
 
 }  // namespace
 
+std::string storedText(std::string_view text) {
+    std::string bytes(text);
+    if (!bytes.empty() && bytes.back() == '\n') bytes.insert(bytes.size() - 1, 1, '\r');
+    return bytes;
+}
+
 BenchLog::BenchLog(platform::Platform& platform, std::string path)
     : platform_(platform), path_(std::move(path)) {}
 
@@ -34,6 +39,10 @@ void BenchLog::deleteLog() {
 }
 
 void BenchLog::logLine(const char* text) {
+    if (holding_) {
+        if (text != nullptr && *text != '\0') held_.emplace_back(text);
+        return;
+    }
     appendText(platform_, path_, text);
 }
 
@@ -44,6 +53,16 @@ void BenchLog::appendLine(const std::string& file, const char* text) {
 void BenchLog::deleteFile(const std::string& file) {
     // A missing file is the usual case, and any other failure only means the old lines stay.
     platform_.removeFile(file);
+}
+
+void BenchLog::hold() {
+    holding_ = true;
+}
+
+void BenchLog::begin() {
+    if (!std::exchange(holding_, false)) return;
+    deleteLog();
+    for (const std::string& line : std::exchange(held_, {})) logLine(line);
 }
 
 }  // namespace loadprobe::engine

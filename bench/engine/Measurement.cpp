@@ -51,8 +51,9 @@ size_t warmUpAndSample(RunContext& ctx, CpuLoadMeter& meter, uint64_t durationMs
     PerfTimer timer(ctx.platform);
     ctx.platform.sleep(kWarmUpMs);
     timer.startCountdown(durationMs);
-    const size_t count = sampleSeries(ctx.platform, meter, timer, store,
-                                      ctx.progress ? &ctx.progress->samplesTaken : nullptr);
+    const size_t count =
+        sampleSeries(ctx.platform, meter, timer, store,
+                     ctx.progress ? &ctx.progress->samplesTaken : nullptr, ctx.stopRequest);
     if (ctx.progress) ctx.progress->mode = RunProgress::kIdle;
     return count;
 }
@@ -76,15 +77,19 @@ uint32_t effectiveSourceCount(int32_t bufferCount, uint32_t buffers3d, int32_t m
 }
 
 size_t sampleSeries(platform::Platform& platform, CpuLoadMeter& meter, PerfTimer& countdown,
-                    std::vector<float>& store, std::atomic<uint32_t>* taken) {
+                    std::vector<float>& store, std::atomic<uint32_t>* taken,
+                    const std::atomic<int>* stop) {
+    // The platform's sleep lasts its whole interval, a caught signal or not; the stop request
+    // is looked at after it, so an interval cut short by the stop never becomes a sample.
+    auto stopped = [stop] { return stop != nullptr && stop->load(std::memory_order_relaxed); };
     size_t count = 0;
     float value = 0.0f;
-    if (store.empty() || !meter.sample(value)) return 0;
+    if (store.empty() || stopped() || !meter.sample(value)) return 0;
     for (;;) {
         store[count++] = value;
         if (taken) taken->store(static_cast<uint32_t>(count), std::memory_order_relaxed);
         platform.sleep(kSampleIntervalMs);
-        if (!countdown.isRunning() || count == store.size()) break;
+        if (stopped() || !countdown.isRunning() || count == store.size()) break;
         if (!meter.sample(value)) break;
     }
     return count;
@@ -95,6 +100,7 @@ int32_t measureEmpty(RunContext& ctx, CpuLoadMeter& meter, uint64_t durationMs, 
     std::vector<float> store = prepareStore(durationMs);
     announce(ctx, TestMode::Empty, 0, store);
     const size_t count = warmUpAndSample(ctx, meter, durationMs, store);
+    if (stopRequested(ctx)) return kRunStopped;
     appendSamples(set, store, count);
     return 1;
 }
@@ -118,6 +124,8 @@ int32_t measureMode(RunContext& ctx, CpuLoadMeter& meter, uint64_t durationMs, T
     const size_t count = warmUpAndSample(ctx, meter, durationMs, store);
     ctx.device.StopAll();
     ctx.device.ReleaseDevice();
+    // A measurement cut short is no measurement: its samples are dropped with the run.
+    if (stopRequested(ctx)) return kRunStopped;
     appendSamples(set, store, count);
     return 1;
 }

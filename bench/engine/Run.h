@@ -5,6 +5,7 @@
 
 #include <tinyxml.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -40,7 +41,18 @@ struct RunContext {
         {};
     // Told when a results file could not be saved, with the reason in one line; optional.
     std::function<void(const std::string& failure)> onSaveFailed = {};
+    // Non-zero once the front end wants the run to end (the terminal's stop signals); looked
+    // at before every sample and between measurements and passes. Optional.
+    const std::atomic<int>* stopRequest = nullptr;
 };
+
+// The result of a run, a measurement or a batch that ended on a stop request: not a failure
+// (nothing went wrong, the log has no reason to give) and not a result (nothing is saved).
+inline constexpr int32_t kRunStopped = -1;
+
+inline bool stopRequested(const RunContext& ctx) {
+    return ctx.stopRequest != nullptr && ctx.stopRequest->load(std::memory_order_relaxed) != 0;
+}
 
 inline constexpr uint32_t kWarmUpMs = 2000;
 inline constexpr uint32_t kSampleIntervalMs = 500;
@@ -54,11 +66,14 @@ uint64_t samplesFor(uint64_t durationMs);
 // Sources a sound mode plays: bufferCount, capped by buffers3d in modes 2 and 3, and at 128.
 uint32_t effectiveSourceCount(int32_t bufferCount, uint32_t buffers3d, int32_t mode);
 
-// Takes samples every 500 ms until the countdown is over or the store is full; counts them
-// into taken when given.
+// Takes samples every 500 ms until the countdown is over, the store is full or a stop is
+// requested (no sample is taken after the request); counts them into taken when given.
 size_t sampleSeries(platform::Platform& platform, CpuLoadMeter& meter, PerfTimer& countdown,
-                    std::vector<float>& store, std::atomic<uint32_t>* taken = nullptr);
+                    std::vector<float>& store, std::atomic<uint32_t>* taken = nullptr,
+                    const std::atomic<int>* stop = nullptr);
 
+// Both return kRunStopped, the set unfinished and the device released, when a stop was
+// requested before their last sample was kept.
 int32_t measureEmpty(RunContext& ctx, CpuLoadMeter& meter, uint64_t durationMs, TiXmlElement& set);
 int32_t measureMode(RunContext& ctx, CpuLoadMeter& meter, uint64_t durationMs, TiXmlElement& set,
                     int32_t device, int32_t sampleRate, int32_t bufferCount, int32_t mode,

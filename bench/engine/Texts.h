@@ -24,6 +24,8 @@ inline constexpr const char* kResumeFailed = "Resume Failed\n";
 
 // Mode measurement
 inline constexpr const char* kAllocatingBuffers = "Allocating fixed buffers count: %d\n";
+// Our own: a run ended by a failed allocation (its steps undone, the device released).
+inline constexpr const char* kOutOfMemory = "ERROR: Out of memory, the run is abandoned\n";
 inline constexpr const char* kSampleFormat = "%3.8f";
 
 // Timing and priority

@@ -3,17 +3,23 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <thread>
+#include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
 #define LOADPROBE_X86 1
@@ -164,6 +170,7 @@ public:
     FileDescriptor& operator=(const FileDescriptor&) = delete;
 
     int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
     // Closes now, so that a failure the system reports only at close is not lost.
     int close() {
         const int result = ::close(fd_);
@@ -186,6 +193,84 @@ int writeAll(int fd, std::string_view bytes) {
         bytes.remove_prefix(static_cast<size_t>(written));
     }
     return kNoError;
+}
+
+// A hidden name beside path, unique to this process and attempt: ".<name>.<pid>-<n>.tmp". The
+// name part is shortened so that the whole stays within the system's limit for one name.
+std::string temporaryNameFor(const std::string& path, unsigned attempt) {
+    constexpr size_t kKeptNameChars = 200;
+    const size_t slash = path.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::string name = path.substr(nameStart, kKeptNameChars);
+    return path.substr(0, nameStart) + "." + name + "." + std::to_string(::getpid()) + "-" +
+           std::to_string(attempt) + ".tmp";
+}
+
+// Creates a temporary file beside path; its name is put in `name`.
+int createTemporaryFor(const std::string& path, std::string& name) {
+    constexpr unsigned kAttempts = 100;
+    static std::atomic<unsigned> calls{0};
+    for (unsigned i = 0; i < kAttempts; ++i) {
+        name = temporaryNameFor(path, calls++);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// The folder's entry for the new name reaches the disk as well; a file system that cannot
+// sync a folder has nothing more to give, so a failure here changes nothing.
+void syncFolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) ::fsync(dir.get());
+}
+
+// Writes, syncs and closes the temporary file, then gives it the final name.
+int completeTemporary(FileDescriptor& file, const std::string& temporary, const std::string& path,
+                      std::string_view bytes) {
+    if (const int error = writeAll(file.get(), bytes); error != kNoError) return error;
+    if (::fsync(file.get()) != 0) return errno;
+    if (const int error = file.close(); error != kNoError) return error;
+    if (::rename(temporary.c_str(), path.c_str()) != 0) return errno;
+    return kNoError;
+}
+
+// A symbolic link is written through, as an open would: the file it names is replaced, the
+// link stays.
+std::string linkTarget(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
+                                                         &std::free);
+    return resolved ? std::string(resolved.get()) : path;
+}
+
+// A device, FIFO or socket under the name (a report sent to /dev/stdout) cannot be replaced
+// by a renamed file, and must not be: it is written into as it is.
+bool isSpecialFile(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
+// A FIFO without a reader is refused (ENXIO) rather than waited on for ever; once open, the
+// writes block as usual.
+int writeInto(const std::string& path, std::string_view bytes) {
+    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() < 0) return errno;
+    const int flags = ::fcntl(file.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
+    if (const int error = writeAll(file.get(), bytes); error != kNoError) return error;
+    return file.close();
+}
+
+std::string absolutePath(const std::string& path) {
+    if (!path.empty() && path.front() == '/') return path;
+    char buffer[4096];
+    if (::getcwd(buffer, sizeof buffer) == nullptr) return path;
+    return std::string(buffer) + "/" + path;
 }
 
 int openForAppend(const std::string& path) {
@@ -334,19 +419,57 @@ int LinuxPlatform::appendToFile(const std::string& path, std::span<const std::st
 }
 
 int LinuxPlatform::writeFile(const std::string& path, std::string_view bytes) {
-    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    const std::string target = linkTarget(path);
+    if (isSpecialFile(target)) return writeInto(target, bytes);
+    std::string temporary;
+    FileDescriptor file(createTemporaryFor(target, temporary));
     if (file.get() < 0) return errno;
-    if (const int error = writeAll(file.get(), bytes); error != kNoError) return error;
-    return file.close();
+    const int error = completeTemporary(file, temporary, target, bytes);
+    if (error != kNoError) {
+        ::unlink(temporary.c_str());
+        return error;
+    }
+    syncFolderOf(target);
+    return kNoError;
 }
 
 int LinuxPlatform::removeFile(const std::string& path) {
+    if (const auto held = heldFiles_.find(absolutePath(path)); held != heldFiles_.end())
+        return ::ftruncate(held->second, 0) == 0 ? kNoError : errno;
     return ::unlink(path.c_str()) == 0 ? kNoError : errno;
+}
+
+int LinuxPlatform::holdFile(const std::string& path) {
+    std::string key = absolutePath(path);
+    if (heldFiles_.contains(key)) return kNoError;
+    // Not waiting for a reader: a FIFO under the name is refused, not waited on.
+    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644));
+    if (file.get() < 0) return errno;
+    if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) return errno;
+    heldFiles_.emplace(std::move(key), file.release());
+    return kNoError;
+}
+
+LinuxPlatform::~LinuxPlatform() {
+    for (const auto& [path, fd] : heldFiles_) ::close(fd);
 }
 
 std::string LinuxPlatform::errorText(int error) {
     char buffer[256] = {};
     return errorMessage(strerror_r(error, buffer, sizeof buffer), buffer, error);
+}
+
+// MemAvailable counts what the kernel can hand out without swapping, reclaimable caches
+// included; kernels before 3.14 do not report it, and then nothing is known.
+uint64_t LinuxPlatform::availableMemory() {
+    std::unique_ptr<FILE, decltype(&std::fclose)> info(std::fopen("/proc/meminfo", "re"),
+                                                       &std::fclose);
+    if (!info) return 0;
+    char line[128];
+    unsigned long long kb = 0;
+    while (std::fgets(line, sizeof line, info.get()) != nullptr)
+        if (std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1) return kb * 1024;
+    return 0;
 }
 
 }  // namespace loadprobe::platform

@@ -2,6 +2,9 @@
 
 // The platform services on a real Linux machine.
 
+#include <map>
+#include <string>
+
 #include "platform/Platform.h"
 
 namespace loadprobe::platform {
@@ -37,7 +40,19 @@ public:
     int appendToFile(const std::string& path, std::span<const std::string_view> pieces) override;
     int writeFile(const std::string& path, std::string_view bytes) override;
     int removeFile(const std::string& path) override;
+    int holdFile(const std::string& path) override;
     std::string errorText(int error) override;
+    uint64_t availableMemory() override;
+
+    LinuxPlatform() = default;
+    // Lets go of the held files.
+    ~LinuxPlatform() override;
+    LinuxPlatform(const LinuxPlatform&) = delete;
+    LinuxPlatform& operator=(const LinuxPlatform&) = delete;
+
+private:
+    // Open descriptors of the held files, by absolute path; each carries an exclusive flock.
+    std::map<std::string, int> heldFiles_;
 };
 
 }  // namespace loadprobe::platform

@@ -66,6 +66,8 @@ public:
     virtual bool hasStampCounter() = 0;
     virtual uint64_t serialisedStamp() = 0;
     virtual uint32_t processorCount() = 0;
+    // Bytes of memory the system can still give the process without swapping; 0 = unknown.
+    virtual uint64_t availableMemory() = 0;
 
     // Priorities of the process and of the calling thread. A refused change is not an
     // error: the caller goes on at whatever the system granted.
@@ -81,10 +83,18 @@ public:
     // Opens the file if it exists, else creates it, writes every piece at its end with one
     // write each, and closes it again. Returns kNoError or an errno value.
     virtual int appendToFile(const std::string& path, std::span<const std::string_view> pieces) = 0;
-    // Creates or truncates the file and writes the bytes. Returns kNoError or an errno value.
+    // Replaces the file with the bytes as one step: they go to a temporary file in the same
+    // folder, reach the disk, and only then take the name. On any failure the name keeps
+    // what it had (or stays absent) and no temporary is left. Returns kNoError or an errno value.
     virtual int writeFile(const std::string& path, std::string_view bytes) = 0;
-    // Returns kNoError, ENOENT when there was no such file, or another errno value.
+    // Returns kNoError, ENOENT when there was no such file, or another errno value. A held
+    // file (holdFile) keeps its name and is emptied in place instead, so that the hold stays
+    // on the file every other process opens under that name.
     virtual int removeFile(const std::string& path) = 0;
+    // Holds the file (created when missing, its content untouched) exclusively for this
+    // platform's life, without waiting. Returns kNoError when held (or already held here),
+    // EWOULDBLOCK when another process holds it, or the errno value of a failed open.
+    virtual int holdFile(const std::string& path) = 0;
     // The system's message text for an error number.
     virtual std::string errorText(int error) = 0;
 };

@@ -33,15 +33,15 @@ std::string fallbackReportName(int32_t device) {
     return format(app::text::kFallbackName, device);
 }
 
-bool SaveDeviceReport(QWidget& window, app::Program& program, ShellDialogs& dialogs) {
+app::SavedReport SaveDeviceReport(QWidget& window, app::Program& program, ShellDialogs& dialogs) {
     sound::TestDevice& device = program.device();
     const int32_t index = device.currentDevice();
     const sound::DeviceInfo* info = device.devices().find(index);
-    if (info == nullptr) return false;
+    if (info == nullptr) return {};
     SaveAnswer answer = dialogs.saveFile(window, requestFor(defaultReportName(info->description)));
     if (answer.outcome == SaveAnswer::Outcome::InvalidName)
         answer = dialogs.saveFile(window, requestFor(fallbackReportName(index)));
-    if (answer.outcome != SaveAnswer::Outcome::Chosen) return false;
+    if (answer.outcome != SaveAnswer::Outcome::Chosen) return {};
     return app::writeDeviceReport(program, answer.file);
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "app/DeviceReport.h"
+
 class QWidget;
 
 namespace loadprobe::app {
@@ -20,7 +22,8 @@ std::string defaultReportName(const std::string& description);
 // The name offered when the dialog refuses the default one.
 std::string fallbackReportName(int32_t device);
 
-// True when a report was written; false when no file was chosen or no device is listed.
-bool SaveDeviceReport(QWidget& window, app::Program& program, ShellDialogs& dialogs);
+// Whether a report was written, and why not when it could not be (no file chosen or no
+// device listed give no reason).
+app::SavedReport SaveDeviceReport(QWidget& window, app::Program& program, ShellDialogs& dialogs);
 
 }  // namespace loadprobe::shell

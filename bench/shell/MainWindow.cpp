@@ -386,7 +386,11 @@ void MainWindow::press(Control which) {
 }
 
 void MainWindow::saveLog() {
-    SaveDeviceReport(*this, *program_, dialogs_);
+    // A report that could not be written says why on the status line, as a failed save does.
+    const app::SavedReport report = SaveDeviceReport(*this, *program_, dialogs_);
+    if (report.failure.empty()) return;
+    status_ = report.failure;
+    invalidate(rect());
 }
 
 void MainWindow::showAbout() {

@@ -39,6 +39,12 @@ inline constexpr const char* kTestScreenTitle = "VESTRELBENCHWINDOW";
 inline constexpr const char* kSavedIn = "Saved %s in %s";
 inline constexpr const char* kSavedBatchIn = "Saved %d results files in %s";
 
+// A second benchmark started in the folder of a running one; the program then ends.
+inline constexpr const char* kFolderBusyTitle = "loadprobe";
+inline constexpr const char* kFolderBusy =
+    "Another benchmark run is using this folder:\n%s\n\nIts run log stays held until that run "
+    "ends. Close that run, or start loadprobe in another folder.";
+
 // Standard error, when the window manager never shows the test screen.
 inline constexpr const char* kTestScreenNotShown =
     "loadprobe: the test screen was not shown within 5 seconds (the window manager did not "

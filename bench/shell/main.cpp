@@ -3,11 +3,16 @@
 #include <QApplication>
 #include <clocale>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
+#include <string>
 
+#include "app/RunFolder.h"
+#include "platform/Format.h"
 #include "platform/LinuxPlatform.h"
 #include "shell/MainWindow.h"
 #include "shell/ShellDialogs.h"
+#include "shell/Texts.h"
 #include "sound/openal/LibraryMessages.h"
 #include "sound/openal/OpenAlSystem.h"
 
@@ -22,6 +27,8 @@ constexpr const char* kUsage =
     "Environment:\n"
     "  LOADPROBE_VERBOSE=1  let Qt and the sound libraries (OpenAL Soft, ALSA) print their own\n"
     "                       messages on standard error\n";
+
+constexpr int kExitFolderBusy = 2;
 
 // Set to anything but empty or 0, the libraries' own messages reach standard error.
 constexpr const char* kVerboseVariable = "LOADPROBE_VERBOSE";
@@ -43,6 +50,16 @@ void onlyQtErrors(QtMsgType type, const QMessageLogContext&, const QString& mess
     if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << message.toStdString() << '\n';
 }
 
+// Said in a box and on standard error; the exit status is the one of a refused start.
+int refuseBusyFolder(loadprobe::shell::ShellDialogs& dialogs) {
+    using namespace loadprobe;
+    const std::string text =
+        format(shell::text::kFolderBusy, std::filesystem::current_path().string().c_str());
+    std::cerr << "loadprobe: " << text << '\n';
+    dialogs.messageBox(nullptr, text, shell::text::kFolderBusyTitle, platform::MessageIcon::Error);
+    return kExitFolderBusy;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,8 +79,10 @@ int main(int argc, char** argv) {
     // Results and logs print numbers with a dot, whatever the desktop's language.
     std::setlocale(LC_NUMERIC, "C");
     platform::LinuxPlatform platform;
-    const auto sound = sound::openal::makeOpenAlSoundSystem();
     shell::QtDialogs dialogs;
+    // The window may start a run at any time, so it holds the folder from the start.
+    if (app::claimRunFolder(platform) == app::FolderClaim::Busy) return refuseBusyFolder(dialogs);
+    const auto sound = sound::openal::makeOpenAlSoundSystem();
     shell::MainWindow window({platform, *sound, dialogs, sound::openal::playTone});
     return QApplication::exec();
 }

@@ -5,17 +5,15 @@
 #include <limits>
 #include <utility>
 
+#include "platform/RegularFile.h"
+
 namespace loadprobe::signal {
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
-
 class FileSource final : public ByteSource {
 public:
-    explicit FileSource(FileHandle file) : file_(std::move(file)) {}
+    explicit FileSource(platform::RegularFile file)
+        : file_(std::move(file.file)), size_(file.size) {}
 
     std::optional<size_t> readAt(uint64_t offset, std::span<uint8_t> destination) override {
         if (offset != position_ && !seek(offset)) return 0;
@@ -28,6 +26,8 @@ public:
         }
         return got;
     }
+
+    uint64_t size() const override { return size_; }
 
 private:
     static constexpr uint64_t kUnknownPosition = std::numeric_limits<uint64_t>::max();
@@ -43,7 +43,8 @@ private:
         return true;
     }
 
-    FileHandle file_;
+    platform::ReadFile file_;
+    uint64_t size_ = 0;
     uint64_t position_ = 0;
 };
 
@@ -59,6 +60,8 @@ public:
         return count;
     }
 
+    uint64_t size() const override { return bytes_.size(); }
+
 private:
     std::span<const uint8_t> bytes_;
 };
@@ -67,8 +70,8 @@ private:
 
 std::unique_ptr<ByteSource> openFileSource(const std::string& path) {
     // stdio gives the buffered reads that the chunk walk's many small reads want.
-    FileHandle file(std::fopen(path.c_str(), "rb"));
-    if (!file) return nullptr;
+    platform::RegularFile file = platform::openRegularFile(path);
+    if (!file.file) return nullptr;
     return std::make_unique<FileSource>(std::move(file));
 }
 

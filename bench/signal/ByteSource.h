@@ -19,9 +19,14 @@ public:
     // Copies the bytes from offset on into destination: fewer (down to none) where the source
     // ends, nullopt when the source cannot be read.
     virtual std::optional<size_t> readAt(uint64_t offset, std::span<uint8_t> destination) = 0;
+
+    // Bytes the source holds (a file's size when it was opened): what a chunk claiming more
+    // can really deliver.
+    virtual uint64_t size() const = 0;
 };
 
-// The file opened for buffered reading; null when it cannot be opened. Closed when destroyed.
+// The file opened for buffered reading; null when it is missing, unreadable or not a regular
+// file (a FIFO or a device is never opened for reading). Closed when destroyed.
 std::unique_ptr<ByteSource> openFileSource(const std::string& path);
 
 // A view of bytes that must outlive the source.

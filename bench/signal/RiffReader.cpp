@@ -58,6 +58,11 @@ std::optional<size_t> RiffReader::read(std::span<uint8_t> destination) {
     return got;
 }
 
+uint64_t RiffReader::bytesLeft() const {
+    const uint64_t size = source_->size();
+    return size > position_ ? size - position_ : 0;
+}
+
 void RiffReader::ascend(const RiffChunk& chunk) {
     position_ = chunk.paddedEnd();
 }

@@ -58,6 +58,8 @@ public:
     void ascend(const RiffChunk& chunk);
 
     uint64_t position() const { return position_; }
+    // Bytes the source holds from the current position on.
+    uint64_t bytesLeft() const;
 
 private:
     std::optional<uint32_t> readWord();

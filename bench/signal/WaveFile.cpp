@@ -24,12 +24,11 @@ std::optional<Refusal> refusalOf(const WaveFormat& format) {
     return std::nullopt;
 }
 
-// A zero-filled block for the data chunk. Negative claims (2 GiB and more) and claims past the
-// bound throw before anything is allocated, and end the load as a failed allocation would.
-std::vector<uint8_t> allocateSamples(int32_t size, uint32_t maxBytes) {
+// Negative claims (2 GiB and more) and claims past the bound end the load as a failed
+// allocation would, before anything is read.
+void requireWithinBound(int32_t size, uint32_t maxBytes) {
     if (size < 0 || static_cast<uint32_t>(size) > maxBytes)
         throw std::length_error("wave data chunk too large");
-    return std::vector<uint8_t>(static_cast<size_t>(size));
 }
 
 template <typename OpenReader>
@@ -48,12 +47,12 @@ bool load(const std::string& path, OpenReader open, uint32_t maxBytes, WaveData&
             if (refusal->logLine != nullptr) log.logLine(refusal->logLine);
             return false;
         }
-        auto samples = allocateSamples(reader.dataSize(), maxBytes);
+        requireWithinBound(reader.dataSize(), maxBytes);
         log.logLine(format(text::kLoadingData, reader.dataSize()));
-        // A short read leaves the rest of the block silent; the file still counts as loaded.
-        reader.Read(samples);
-        wave.samples = std::move(samples);
-        wave.bytes = static_cast<uint32_t>(reader.dataSize());
+        // A data chunk that claims more than the file holds keeps what is there and still
+        // counts as loaded: the sources play the real samples, not megabytes of silence.
+        wave.samples = reader.ReadRest();
+        wave.bytes = static_cast<uint32_t>(wave.samples.size());
         wave.sampleRate = reader.format().samplesPerSecond;
         wave.loaded = true;
         return true;

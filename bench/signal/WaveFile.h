@@ -16,14 +16,14 @@ namespace loadprobe::signal {
 
 inline constexpr const char* kTestWaveFile = text::kTestWaveFile;
 
-// The largest data chunk a load accepts. The size comes from the file and decides the
-// allocation before any sample is read, so a damaged header must not be able to ask for
-// gigabytes; a larger claim is refused like a failed allocation.
+// The largest data chunk a load accepts, as its header claims it; a larger claim is refused
+// like a failed allocation. What is kept is never more than the file really holds, so a
+// claim below the bound costs no more memory than the file's own bytes.
 inline constexpr uint32_t kMaxWaveBytes = 256u * 1024 * 1024;
 
 struct WaveData {
     std::vector<uint8_t> samples;  // little-endian 16-bit mono
-    uint32_t bytes = 0;
+    uint32_t bytes = 0;            // the bytes kept: the data chunk, or what the file held of it
     uint32_t sampleRate = 0;
     bool loaded = false;
 };

@@ -46,7 +46,7 @@ bool WaveFileReader::Open(std::unique_ptr<ByteSource> source) {
     const auto riff = file_->descend();
     if (!riff) return fail(text::kCannotReadFile);
     if (riff->id != kRiffId || riff->formType != kWaveForm) return fail(text::kBadWaveFormat);
-    return readFormat(*riff) && findData(*riff);
+    return readFormat(*riff) && findData(*riff) && checkPlayable();
 }
 
 bool WaveFileReader::readFormat(const RiffChunk& riff) {
@@ -63,15 +63,22 @@ bool WaveFileReader::readFormat(const RiffChunk& riff) {
 
 bool WaveFileReader::findData(const RiffChunk& riff) {
     const auto chunk = file_->findChunk(kDataId, riff);
-    if (!chunk) {
-        Close();
-        host_.messageBox(text::kBadFormatInWave, text::kWaveLoadTitle,
-                         platform::MessageIcon::Error);
-        return false;
-    }
+    if (!chunk) return refuseBadFormat();
     dataSize_ = static_cast<int32_t>(chunk->size);
     remaining_ = dataSize_;
     return true;
+}
+
+// Samples without a channel or a rate cannot be played at all.
+bool WaveFileReader::checkPlayable() {
+    if (format_.channels == 0 || format_.samplesPerSecond == 0) return refuseBadFormat();
+    return true;
+}
+
+bool WaveFileReader::refuseBadFormat() {
+    Close();
+    host_.messageBox(text::kBadFormatInWave, text::kWaveLoadTitle, platform::MessageIcon::Error);
+    return false;
 }
 
 bool WaveFileReader::fail(const char* text) {
@@ -89,15 +96,32 @@ bool WaveFileReader::Read(std::span<uint8_t> destination) {
     const auto count = static_cast<size_t>(wanted);
     const auto delivered = file_ ? file_->read(destination.first(count)) : std::nullopt;
     if (!delivered || *delivered < count) {
-        // Read errors show as -1, the count the classic reader gave for them.
-        const int shown = delivered ? static_cast<int>(*delivered) : -1;
-        host_.consoleText(loadprobe::format(text::kReadResult, shown));
-        host_.consoleText(text::kReadFailed);
-        Close();
+        reportShortRead(delivered ? static_cast<int>(*delivered) : -1);
         return false;
     }
     remaining_ -= static_cast<int32_t>(count);
     return true;
+}
+
+std::vector<uint8_t> WaveFileReader::ReadRest() {
+    const auto wanted = static_cast<uint64_t>(std::max<int32_t>(remaining_, 0));
+    const uint64_t present = file_ ? std::min(wanted, file_->bytesLeft()) : 0;
+    std::vector<uint8_t> block(static_cast<size_t>(present));
+    const auto delivered = file_ ? file_->read(block) : std::nullopt;
+    block.resize(delivered.value_or(0));
+    if (block.size() < wanted) {
+        reportShortRead(delivered ? static_cast<int>(block.size()) : -1);
+        return block;
+    }
+    remaining_ -= static_cast<int32_t>(block.size());
+    return block;
+}
+
+// Read errors show as -1, the count the classic reader gave for them.
+void WaveFileReader::reportShortRead(int delivered) {
+    host_.consoleText(loadprobe::format(text::kReadResult, delivered));
+    host_.consoleText(text::kReadFailed);
+    Close();
 }
 
 }  // namespace loadprobe::signal

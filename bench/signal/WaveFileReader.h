@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/Host.h"
 #include "signal/ByteSource.h"
@@ -32,8 +33,9 @@ class WaveFileReader {
 public:
     explicit WaveFileReader(platform::Host& host);
 
-    // Opens the file and stops at its first sample byte; false when it is missing or not a
-    // wave file with a format and a data chunk (closed again then).
+    // Opens the file and stops at its first sample byte; false when it is missing, not a
+    // regular file, or not a wave file with a format and a data chunk that can play (no
+    // channels or a rate of 0 are refused like a missing data chunk); closed again then.
     bool Open(const std::string& path);
     // The same over a source already open.
     bool Open(std::unique_ptr<ByteSource> source);
@@ -42,6 +44,12 @@ public:
     // destination is cleared first and only what is left of the chunk is read. A read that
     // delivers less closes the file; false.
     bool Read(std::span<uint8_t> destination);
+
+    // What is left of the data chunk, but never more than the file holds: a chunk claiming
+    // more is a short read as in Read (told on standard output, file closed), and the block
+    // holds only the bytes that were there. The size of the block follows the file, not the
+    // header, so a lying header cannot make it large.
+    std::vector<uint8_t> ReadRest();
 
     bool isOpen() const { return file_.has_value(); }
     const WaveFormat& format() const { return format_; }
@@ -52,7 +60,10 @@ public:
 private:
     bool readFormat(const RiffChunk& riff);
     bool findData(const RiffChunk& riff);
+    bool checkPlayable();
+    bool refuseBadFormat();
     bool fail(const char* text);
+    void reportShortRead(int delivered);
     void Close() { file_.reset(); }
 
     platform::Host& host_;

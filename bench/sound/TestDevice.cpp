@@ -62,8 +62,12 @@ void realSleep(uint32_t ms) {
 }  // namespace
 
 TestDevice::TestDevice(api::SoundSystem& system, platform::TextLog& log, platform::Host& host,
-                       Sleep sleep)
-    : system_(system), log_(log), host_(host), sleep_(sleep ? std::move(sleep) : realSleep) {
+                       Sleep sleep, AvailableMemory availableMemory)
+    : system_(system),
+      log_(log),
+      host_(host),
+      sleep_(sleep ? std::move(sleep) : realSleep),
+      availableMemory_(std::move(availableMemory)) {
     // The sound interface needs no per-thread initialisation on Linux, so there is nothing
     // to open here (and nothing to close in Done).
     ResetSlots();
@@ -264,7 +268,7 @@ int32_t TestDevice::createSourceLocked(uint32_t slotIndex, uint32_t bytes, const
 }
 
 TestDevice::Signal TestDevice::signalFor(int32_t sampleRate, bool useExternalWave) const {
-    if (useExternalWave && wave_.loaded) {
+    if (playsExternalWave(useExternalWave)) {
         const auto bytes = std::min<size_t>(wave_.bytes, wave_.samples.size());
         return {static_cast<uint32_t>(bytes), wave_.samples.data(), wave_.sampleRate};
     }
@@ -277,6 +281,7 @@ int32_t TestDevice::CreateSources(uint32_t count, int32_t sampleRate, int32_t ki
     std::lock_guard lock(motionMutex_);
     count = std::min<uint32_t>(count, kSourceSlots);
     const Signal signal = signalFor(sampleRate, useExternalWave);
+    if (!memoryAllows(count, signal)) return 0;
     for (uint32_t i = 0; i < count; ++i) {
         if (!createSourceLocked(i, signal.bytes, signal.data, signal.rate, kind)) return 0;
         if (kind == kKind3DEax) eax_.SetEnvironment(kEaxEnvironmentPsychotic);
@@ -284,6 +289,19 @@ int32_t TestDevice::CreateSources(uint32_t count, int32_t sampleRate, int32_t ki
     sourceMode_ = kind;
     sourceCount_ = count;
     return 1;
+}
+
+// Asked before the first source: running out of memory half-way through the sources would
+// leave the machine swapping or the program aborting instead of a run that fails cleanly.
+bool TestDevice::memoryAllows(uint32_t count, const Signal& signal) {
+    const uint64_t available = availableMemory_ ? availableMemory_() : 0;
+    const uint64_t needed = uint64_t{count} * kSignalCopiesPerSource * signal.bytes;
+    if (available == 0 || needed <= available) return true;
+    constexpr uint64_t kMiB = 1024 * 1024;
+    log_.logLine(format(text::kNotEnoughMemory, static_cast<int>(count),
+                        static_cast<unsigned long long>((needed + kMiB - 1) / kMiB),
+                        static_cast<unsigned long long>(available / kMiB)));
+    return false;
 }
 
 int32_t TestDevice::PlayAll() {

@@ -26,15 +26,21 @@ namespace loadprobe::sound {
 inline constexpr int32_t kSourceVolume = -1000;  // hundredths of a decibel: -10 dB
 inline constexpr float kSourceMinDistance = 0.5f;
 inline constexpr uint32_t kStopWaitMs = 50;
+// Each source holds its signal twice while it lives: the block its lock hands out and the
+// copy the sound engine plays from.
+inline constexpr uint64_t kSignalCopiesPerSource = 2;
 
 class TestDevice final : public ModeDevice {
 public:
     using Sleep = std::function<void(uint32_t ms)>;
+    // Bytes of memory the system can still give the program; 0 when unknown.
+    using AvailableMemory = std::function<uint64_t()>;
 
     // Enumerates the devices, builds the synth pattern and loads the test wave file if there
-    // is one. sleep waits the given time (a real sleep when empty).
+    // is one. sleep waits the given time (a real sleep when empty). availableMemory bounds
+    // what a set of sources may take (no bound when empty).
     TestDevice(api::SoundSystem& system, platform::TextLog& log, platform::Host& host,
-               Sleep sleep = {});
+               Sleep sleep = {}, AvailableMemory availableMemory = {});
     ~TestDevice() override;
     TestDevice(const TestDevice&) = delete;
     TestDevice& operator=(const TestDevice&) = delete;
@@ -51,9 +57,15 @@ public:
     // End of the program: frees the test signal and closes the device.
     void Done();
 
+    // The signal CreateSources would give its sources: the loaded wave when it is asked for
+    // and there is one, else the synth pattern. What a run played, for its results file.
+    bool playsExternalWave(bool useExternalWave) const { return useExternalWave && wave_.loaded; }
+
     void ResetSlots();
     int32_t CreateSource(uint32_t slot, uint32_t bytes, const uint8_t* data, uint32_t rate,
                          int32_t kind);
+    // Fails, with one log line and before any source exists, when the sources would need
+    // more memory than the system has available.
     int32_t CreateSources(uint32_t count, int32_t sampleRate, int32_t kind,
                           bool useExternalWave) override;
     int32_t PlayAll() override;
@@ -90,6 +102,7 @@ private:
     void createEaxObjects();
     uint32_t clampToCurrentDevice(uint32_t rate) const;
     Signal signalFor(int32_t sampleRate, bool useExternalWave) const;
+    bool memoryAllows(uint32_t count, const Signal& signal);
     int32_t createSourceLocked(uint32_t slot, uint32_t bytes, const uint8_t* data, uint32_t rate,
                                int32_t kind);
     void releaseSourceLocked(SourceBuffer& slot);
@@ -99,6 +112,7 @@ private:
     platform::TextLog& log_;
     platform::Host& host_;
     Sleep sleep_;
+    AvailableMemory availableMemory_;
 
     DeviceList devices_;
     DeviceCaps caps_;

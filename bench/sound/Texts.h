@@ -62,4 +62,8 @@ inline constexpr const char* kCreateEax2 = "Create EAX2 object\n";
 inline constexpr const char* kNoSuchDevice = "ERROR: Device %d is not in the device list\n";
 inline constexpr const char* kDone = "Done()\n";
 
+// Source creation. Our own: the sources would need more memory than the system has.
+inline constexpr const char* kNotEnoughMemory =
+    "ERROR: %d sources need %llu MB of memory, %llu MB available\n";
+
 }  // namespace loadprobe::sound::text

@@ -10,6 +10,7 @@
 #include "cli/Cli.h"
 #include "support/FakeIdleCounter.h"
 #include "support/FakeSoundSystem.h"
+#include "support/StoppingPlatform.h"
 #include "support/TempDir.h"
 #include "support/VirtualPlatform.h"
 
@@ -40,7 +41,8 @@ protected:
                             },
                             false,
                             std::move(counter),
-                            {}});
+                            {},
+                            &platform.stop});
     }
 
     std::vector<std::string> outLines() const {
@@ -50,7 +52,7 @@ protected:
         return lines;
     }
 
-    VirtualPlatform platform;
+    StoppingPlatform platform;  // never stops unless a test says when
     FakeSoundSystem sound;
     std::ostringstream out;
     std::ostringstream err;
@@ -66,22 +68,156 @@ TEST_F(CliTest, HelpAndVersionNeedNoDevice) {
 }
 
 TEST_F(CliTest, BadArgumentsAreRefusedBeforeAnythingRuns) {
-    const std::vector<std::vector<std::string>> cases = {{"--time", "-1"},
-                                                         {"--time", "12s"},
-                                                         {"--buffers", ""},
-                                                         {"--rate", "1e5"},
-                                                         {"--device", "99999999999"},
-                                                         {"--modes", "2d,4d"},
-                                                         {"--time"},
-                                                         {"--bogus"},
-                                                         {"--list-devices", "--batch"}};
-    for (const auto& args : cases) {
-        SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
-        EXPECT_EQ(run(args), 2);
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;  // the whole line, where it matters
+    };
+    const Case cases[] = {
+        {{"--time", "-1"}, ""},
+        {{"--time", "12s"}, ""},
+        {{"--buffers", ""}, ""},
+        {{"--rate", "1e5"}, ""},
+        {{"--device", "99999999999"}, ""},
+        {{"--modes", "2d,4d"}, ""},
+        {{"--time"}, ""},
+        {{"--bogus"}, ""},
+        {{"--list-devices", "--batch"}, ""},
+        // A run that would never end, or end after days.
+        {{"--time", "2147483647"}, "--time needs a whole number from 0 to 86400, not '2147483647'"},
+        {{"--time", "86401"}, "--time needs a whole number from 0 to 86400, not '86401'"},
+        {{"--buffers", "0"}, "--buffers needs a whole number from 1 to 2147483647, not '0'"},
+        // The second value would silently win.
+        {{"--time", "1", "--time", "2"}, "--time is given more than once"},
+        {{"--rate", "44100", "--buffers", "4", "--rate", "44100"},
+         "--rate is given more than once"},
+        {{"--batch", "--batch"}, "--batch is given more than once"},
+        {{"--report", "a.txt", "--report", "b.txt"}, "--report is given more than once"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+        EXPECT_EQ(run(c.args), 2);
         const std::string text = err.str();
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+        if (!c.message.empty()) {
+            EXPECT_EQ(text, "loadprobe-cli: " + c.message + "\n");
+        }
         EXPECT_TRUE(files().empty());  // not even a run log
     }
+    // The day itself is allowed.
+    EXPECT_EQ(run({"--time", "86400", "--modes", "4d"}), 2);
+    EXPECT_EQ(err.str().find("--time"), std::string::npos) << err.str();
+}
+
+TEST_F(CliTest, RatesOutsideTheDevicesRangeAreRefusedWithTheRange) {
+    // Card One plays 100 to 200000 Hz, Plain Two 100 to 48000 Hz.
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--rate", "0"}, "--rate 0 is outside the sample rates of device 0: 100 to 200000 Hz"},
+        {{"--rate", "99"}, "--rate 99 is outside the sample rates of device 0: 100 to 200000 Hz"},
+        {{"--rate", "300000"},
+         "--rate 300000 is outside the sample rates of device 0: 100 to 200000 Hz"},
+        {{"--device", "1", "--rate", "48001"},
+         "--rate 48001 is outside the sample rates of device 1: 100 to 48000 Hz"},
+        {{"--batch", "--rate", "200001"},
+         "--rate 200001 is outside the sample rates of device 0: 100 to 200000 Hz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(run(c.args), 2);
+        EXPECT_EQ(err.str(), std::string("loadprobe-cli: ") + c.message + "\n");
+        EXPECT_EQ(readFile("Vestrel3dSoundBench.log").find("Test0"), std::string::npos);
+        EXPECT_TRUE(outLines().empty());
+    }
+
+    // The ends of the range are the device's own: played and recorded as they are.
+    for (const auto& [device, rate] : {std::pair{"0", "100"}, {"0", "200000"}, {"1", "48000"}}) {
+        SCOPED_TRACE(rate);
+        ASSERT_EQ(run({"--device", device, "--rate", rate, "--time", "0", "--modes", "2d"}), 0)
+            << err.str();
+        EXPECT_EQ(outLines()[2], std::string("DirectSound 2D\t16\t") + rate + "\t1\t100.00");
+        EXPECT_NE(readFile("Vestrel3dSoundBench.log")
+                      .find(std::string("Fixed rate: ") + rate + " Hz\r\n"),
+                  std::string::npos);
+    }
+}
+
+TEST_F(CliTest, MoreSourcesThanTheDevicePlaysRunWithItsMaximum) {
+    ASSERT_EQ(run({"--buffers", "100000", "--time", "0", "--modes", "2d,3dsw"}), 0) << err.str();
+    // One line, before the run starts.
+    EXPECT_EQ(err.str().rfind("loadprobe-cli: --buffers 100000 is more than device 0 plays; "
+                              "using its maximum of 128\n",
+                              0),
+              0u)
+        << err.str();
+    EXPECT_EQ(err.str().find("loadprobe-cli", 1), std::string::npos) << err.str();
+    const auto lines = outLines();
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[2], "DirectSound 2D\t128\t44100\t1\t100.00");
+    EXPECT_EQ(lines[3], "DirectSound 3D software\t128\t44100\t1\t100.00");
+    EXPECT_NE(readFile("Vestrel3dSoundBench.log").find("Allocating fixed buffers count: 128\r\n"),
+              std::string::npos);
+
+    // The maximum itself is no news, and a batch sets its own counts.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--buffers", "128", "--time", "0", "--modes", "2d"},
+          {"--batch", "--buffers", "100000", "--time", "0", "--modes", "2d"}}) {
+        ASSERT_EQ(run(args), 0) << err.str();
+        EXPECT_EQ(err.str().find("loadprobe-cli"), std::string::npos) << err.str();
+    }
+}
+
+TEST_F(CliTest, AStopSignalEndsTheRunUnsavedWithTheSignalsStatus) {
+    struct Case {
+        int signal;
+        int status;
+        const char* name;
+    };
+    for (const Case c :
+         {Case{2, 130, "SIGINT"}, Case{15, 143, "SIGTERM"}, Case{1, 129, "SIGHUP"}}) {
+        SCOPED_TRACE(c.name);
+        platform.nowNs = 0;
+        platform.stop = 0;
+        platform.signal = c.signal;
+        platform.stopAtMs = 5000;  // in the 2D mode's warm-up
+        beeps.clear();
+        EXPECT_EQ(run({"--time", "1", "--buffers", "4"}), c.status);
+        EXPECT_TRUE(outLines().empty());
+        const std::string text = err.str();
+        EXPECT_EQ(text.substr(text.find("loadprobe-cli")),
+                  std::string("loadprobe-cli: run stopped by ") + c.name +
+                      "; the unfinished run is not saved\n");
+        EXPECT_EQ(files(), (std::vector<std::string>{"Vestrel3dSoundBench.log"}));
+        const std::string log = readFile("Vestrel3dSoundBench.log");
+        EXPECT_NE(log.find("Test1\r\n"), std::string::npos);
+        EXPECT_EQ(log.find("Test2"), std::string::npos);
+        EXPECT_EQ(log.substr(log.size() - 31), "Terminate AudioThread\r\nDone()\r\n");
+        EXPECT_TRUE(beeps.empty());
+    }
+}
+
+TEST_F(CliTest, AStopInABatchKeepsThePassesAlreadySaved) {
+    platform.signal = 15;
+    platform.stopAtMs = 9000;  // a pass with the 2D mode and no time takes 6000 ms
+    EXPECT_EQ(run({"--batch", "--time", "0", "--modes", "2d"}), 143);
+    const auto lines = outLines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[2], "DirectSound 2D\t8\t44100\t1\t100.00");
+    EXPECT_EQ(lines[3], "Saved Batch_VL3D_Tuesday_04_November_2003_15_22_30.xml");
+    EXPECT_TRUE(fileExists("Batch_VL3D_Tuesday_04_November_2003_15_22_30.xml"));
+    EXPECT_NE(err.str().find("loadprobe-cli: run stopped by SIGTERM"), std::string::npos);
+    EXPECT_EQ(readFile("Vestrel3dSoundBench.log").find("BATCH: END."), std::string::npos);
+}
+
+TEST_F(CliTest, AStopDuringStartUpEndsBeforeTheRun) {
+    platform.stop = 1;  // caught while the devices were enumerated
+    EXPECT_EQ(run({"--time", "1"}), 129);
+    EXPECT_EQ(err.str(), "loadprobe-cli: stopped by SIGHUP during start-up\n");
+    EXPECT_EQ(readFile("Vestrel3dSoundBench.log").find("Initialize DirectDraw"), std::string::npos);
+    EXPECT_TRUE(outLines().empty());
+    for (const auto& name : files()) EXPECT_EQ(name.find(".xml"), std::string::npos) << name;
 }
 
 TEST_F(CliTest, DevicesAndModesTheDeviceCannotServeAreRefused) {

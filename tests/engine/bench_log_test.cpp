@@ -117,5 +117,35 @@ TEST_F(BenchLogTest, AFileThatCannotBeOpenedIsSilent) {
     EXPECT_FALSE(fileExists("no-such-dir/run.log"));
 }
 
+TEST_F(BenchLogTest, AHeldLogLeavesThePreviousRunsLogAsItWasUntilItBegins) {
+    log.logLine("previous run\n");
+    log.hold();
+    log.logLine("Enumerating:\n");
+    log.logLine(" use2D");
+    log.logLine("");
+    log.logLine(nullptr);
+    log.appendLine("report.txt", "Device\n");  // other files are written at once
+    EXPECT_EQ(readFile(log.path()), "previous run\r\n");
+    EXPECT_EQ(readFile("report.txt"), "Device\r\n");
+
+    log.begin();
+    log.logLine(" Ok\n");
+    EXPECT_EQ(readFile(log.path()), "Enumerating:\r\n use2D Ok\r\n");
+    log.begin();  // once only: a begun log is never emptied again
+    EXPECT_EQ(readFile(log.path()), "Enumerating:\r\n use2D Ok\r\n");
+}
+
+TEST_F(BenchLogTest, AHeldLogThatNeverBeginsWritesNothing) {
+    log.hold();
+    log.logLine("Enumerating:\n");
+    EXPECT_TRUE(files().empty());
+}
+
+TEST_F(BenchLogTest, StoredTextTurnsOnlyTheFinalLineFeedIntoCrLf) {
+    EXPECT_EQ(storedText("\n\nRates:\n"), "\n\nRates:\r\n");
+    EXPECT_EQ(storedText("  dwMinSecondarySampleRate 100 "), "  dwMinSecondarySampleRate 100 ");
+    EXPECT_EQ(storedText(""), "");
+}
+
 }  // namespace
 }  // namespace loadprobe::engine

@@ -2,12 +2,16 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "engine/Results.h"
 #include "support/RecordingHost.h"
+#include "support/SmallFileSystem.h"
 #include "support/TempDir.h"
 #include "support/VirtualPlatform.h"
 
@@ -350,6 +354,52 @@ TEST_F(SaveResultsTest, AnExceptionWhileSavingIsShownAndSwallowed) {
     EXPECT_EQ(host.messages[0].text, "Exception (I/O) error (SaveResults).");
     EXPECT_EQ(host.messages[0].title, "Exception error");
     EXPECT_EQ(host.messages[0].icon, MessageIcon::Error);
+}
+
+TEST_F(SaveResultsTest, ARealFileSystemThatRefusesTheFileLeavesNothingUnderTheName) {
+    using testing::SmallFileSystem;
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<SmallFileSystem>()> setUp;
+        std::string box;     // the message box's fixed text
+        std::string reason;  // the system's reason, in the failure line
+    };
+    const std::string cannotSave = std::string("Cannot save ") + kName;
+    const Case cases[] = {
+        {"full disk",
+         [] { return std::make_unique<SmallFileSystem>("disk", SmallFileSystem::Kind::Full); },
+         cannotSave, std::strerror(ENOSPC)},
+        {"read-only",
+         [] { return std::make_unique<SmallFileSystem>("disk", SmallFileSystem::Kind::ReadOnly); },
+         std::strerror(EROFS), std::strerror(EROFS)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto disk = c.setUp();
+        if (!disk->mounted()) GTEST_SKIP() << disk->reason();
+        const auto home = std::filesystem::current_path();
+        std::filesystem::current_path(disk->path());
+        host.messages.clear();
+        const SavedResults saved = saveResults(platform, host, kCpu, settings, sets, false, false);
+        std::filesystem::current_path(home);
+
+        EXPECT_EQ(saved.file, "");
+        EXPECT_EQ(saved.failure, cannotSave + ": " + c.reason);
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0].text, c.box);
+        EXPECT_EQ(host.messages[0].title, "Error");
+        EXPECT_TRUE(disk->files().empty());  // no partial file, no temporary
+    }
+}
+
+TEST_F(SaveResultsTest, AFolderUnderTheNameIsReportedAndKept) {
+    std::filesystem::create_directory(kName);
+    const SavedResults saved = saveResults(platform, host, kCpu, settings, sets, false, false);
+    EXPECT_EQ(saved.failure, std::string("Cannot save ") + kName + ": " + std::strerror(EISDIR));
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, std::strerror(EISDIR));
+    EXPECT_EQ(files(), std::vector<std::string>{kName});
+    EXPECT_TRUE(std::filesystem::is_directory(kName));
 }
 
 }  // namespace

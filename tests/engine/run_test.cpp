@@ -13,6 +13,7 @@
 #include "support/FakeModeDevice.h"
 #include "support/FakeMotion.h"
 #include "support/RecordingHost.h"
+#include "support/StoppingPlatform.h"
 #include "support/TempDir.h"
 #include "support/VirtualPlatform.h"
 
@@ -42,6 +43,8 @@ protected:
     void SetUp() override {
         TempDirTest::SetUp();
         device.addDevice("Fake Card (fake.drv)", 8);
+        // Every run here can be stopped; none is unless a test sets the time.
+        ctx.stopRequest = &platform.stop;
     }
 
     int32_t run(const BenchSettings& s, bool inBatch = false, bool external = false) {
@@ -58,7 +61,7 @@ protected:
         return n;
     }
 
-    VirtualPlatform platform;
+    StoppingPlatform platform;
     RecordingHost host;
     engine::BenchLog benchLog{platform};
     FakeModeDevice device;
@@ -286,6 +289,81 @@ TEST_F(RunTest, OddSettingsNeitherCrashNorWrap) {
     EXPECT_EQ(device.calls[1], "Create 0 0 0 0");
 }
 
+// On the virtual clock a run with one-second measurements goes: calibration to 1000 ms, the
+// idle baseline's warm-up to 3000 ms and its samples at 3000 and 3500 ms, then each sound mode
+// 3000 ms later than the one before (warm-up ends at 6000, 9000, ...).
+TEST_F(RunTest, StopDuringTheIdleBaselineEndsTheRunUnsaved) {
+    platform.stopAtMs = 3400;  // seen after the sleep that follows the first sample
+    EXPECT_EQ(run(settingsWith(1, 1, 1, 1)), engine::kRunStopped);
+    // The failure exit, with the motion thread running again for its end at shutdown.
+    EXPECT_EQ(log(),
+              "Initialize DirectDraw 640x480x32\r\nSet Priority\r\nTest0 - Empty\r\n"
+              "Suspend thread : 0\r\nResume thread : 1\r\n");
+    EXPECT_EQ(motion.calls, (std::vector<std::string>{"suspend", "resume"}));
+    EXPECT_TRUE(device.calls.empty());
+    EXPECT_EQ(counter.stops, 1u);
+    EXPECT_FALSE(counter.counting);
+    EXPECT_EQ(host.events, (std::vector<std::string>{"enter", "flush", "leave"}));
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(files(), (std::vector<std::string>{kLog}));
+    EXPECT_EQ(platform.timerPeriods, 0);
+}
+
+TEST_F(RunTest, StopDuringASoundModeReleasesTheDeviceAndSavesNothing) {
+    struct Case {
+        uint64_t stopAtMs;
+        const char* lastLine;  // of the log
+        size_t calls;          // the device calls made, each mode Prepare to Release
+    };
+    const Case cases[] = {
+        {5000, "Allocating fixed buffers count: 16\r\n", 5},   // the 2D mode's warm-up
+        {9600, "Allocating fixed buffers count: 16\r\n", 10},  // 3D software, between samples
+        // In the last interval of the 3D hardware mode: the mode is dropped all the same.
+        {12900, "Allocating fixed buffers count: 8\r\n", 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stopAtMs);
+        std::filesystem::remove(kLog);
+        platform.nowNs = 0;
+        platform.stop = 0;
+        platform.stopAtMs = c.stopAtMs;
+        device.calls.clear();
+        counter.stops = 0;
+        EXPECT_EQ(run(settingsWith(1, 1, 1, 1)), engine::kRunStopped);
+        const std::string text = log();
+        EXPECT_EQ(text.substr(text.size() - std::string(c.lastLine).size()), c.lastLine);
+        EXPECT_EQ(device.calls.size(), c.calls);
+        EXPECT_EQ(device.calls.back(), "Release");
+        EXPECT_EQ(counter.stops, 1u);
+        EXPECT_EQ(files(), (std::vector<std::string>{kLog}));
+    }
+    EXPECT_TRUE(host.beeps.empty());
+    EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(RunTest, AStopIsSeenOnlyAfterAWholeSampleInterval) {
+    // Samples at 0, 500, 1000 ms...; the stop request falls in one of the sleeps after them.
+    struct Case {
+        uint64_t stopAtMs;
+        size_t samples;
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{500, 1}, Case{501, 2}, Case{1499, 3}}) {
+        SCOPED_TRACE(c.stopAtMs);
+        platform.nowNs = 0;
+        platform.stop = c.stopAtMs == 0 ? 2 : 0;
+        platform.stopAtMs = c.stopAtMs;
+        std::vector<float> store(100);
+        platform::Platform& p = platform;
+        engine::PerfTimer timer(p);
+        engine::CpuLoadMeter meter(p, counter);
+        ASSERT_TRUE(meter.start());
+        platform.nowNs = 0;
+        timer.startCountdown(10000);
+        EXPECT_EQ(engine::sampleSeries(p, meter, timer, store, nullptr, &platform.stop), c.samples);
+        meter.stop();
+    }
+}
+
 class BatchTest : public RunTest {
 protected:
     int32_t batch(const BenchSettings& s) { return engine::runBatch(ctx, s, false); }
@@ -331,6 +409,29 @@ TEST_F(BatchTest, OnlySoftwareSelectedLeavesNothingToMeasure) {
               "BATCH: START\r\n\nBatch: 8 Buffers\r\n\nBatch: 16 Buffers\r\n\nBatch: 24 Buffers\r\n"
               "\nBatch: 32 Buffers\r\n\nBatch: 8 Buffers\r\nBATCH: END.\r\n");
     EXPECT_EQ(files(), (std::vector<std::string>{kLog}));
+}
+
+TEST_F(BatchTest, StopEndsTheBatchAndKeepsTheFilesOfFinishedPasses) {
+    // A pass with only the 2D mode takes 7000 ms: the second one's 2D warm-up ends at 13000.
+    platform.stopAtMs = 12000;
+    EXPECT_EQ(batch(settingsWith(1, 0, 0, 0)), engine::kRunStopped);
+    const std::string text = log();
+    EXPECT_EQ(count(text, "Batch:"), 2u);
+    EXPECT_EQ(count(text, "Restore DirectDraw"), 1u);
+    EXPECT_EQ(text.find("BATCH: END."), std::string::npos);
+    EXPECT_NE(readFile(kBatchFile).find("<nBuffers>8</nBuffers>"), std::string::npos);
+    EXPECT_TRUE(host.beeps.empty());
+    EXPECT_EQ(counter.calibrations, 2u);
+}
+
+TEST_F(BatchTest, AStopBeforeTheStartMeasuresNothing) {
+    platform.stop = 15;
+    EXPECT_EQ(run(settingsWith(1, 1, 1, 1)), engine::kRunStopped);
+    EXPECT_TRUE(files().empty());
+    EXPECT_EQ(batch(settingsWith(1, 0, 0, 0)), engine::kRunStopped);
+    EXPECT_EQ(log(), "BATCH: START\r\n");
+    EXPECT_TRUE(host.events.empty());
+    EXPECT_EQ(counter.calibrations, 0u);
 }
 
 TEST_F(BatchTest, FailedPassEndsTheBatch) {

@@ -1,7 +1,10 @@
 // Arbitrary bytes as the test wave file, through the whole load: the chunk walk, the format
-// checks, the allocation and the sample read. Beyond not crashing, a load must keep what it
-// promises: loaded means samples of the claimed size and no message, refused means nothing
-// kept and at most one message.
+// checks, the bound on the claimed size and the sample read. Beyond not crashing, a load must
+// keep what it promises: loaded means samples no larger than the input (whatever the data
+// chunk claims, up to the real bound of 256 MB) and no message box; refused means nothing
+// kept and at most one message. The allocation follows the input, never the claim, so the
+// claims of hundreds of megabytes are fuzzed at the input's own cost (scripts/fuzz.sh also
+// caps single allocations to catch a claim that slips through).
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,9 +15,6 @@
 #include "support/RecordingTextLog.h"
 
 namespace {
-
-// Small, so that inputs claiming big data chunks cost little; the refusal path is the same.
-constexpr uint32_t kFuzzMaxBytes = 64 * 1024;
 
 void require(bool condition) {
     if (!condition) std::abort();
@@ -27,13 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     signal::WaveData wave;
     testing::RecordingTextLog log;
     testing::RecordingHost host;
-    const bool loaded =
-        signal::LoadWaveBytes(std::span(data, size), "fuzz.wav", wave, log, host, kFuzzMaxBytes);
+    const bool loaded = signal::LoadWaveBytes(std::span(data, size), "fuzz.wav", wave, log, host);
 
     require(loaded == wave.loaded);
     if (loaded) {
         require(wave.samples.size() == wave.bytes);
-        require(wave.bytes <= kFuzzMaxBytes);
+        require(wave.bytes <= size);
+        require(wave.samples.capacity() <= size);
+        require(wave.sampleRate != 0);
         require(host.messages.empty());
     } else {
         require(wave.samples.empty() && wave.bytes == 0 && wave.sampleRate == 0);

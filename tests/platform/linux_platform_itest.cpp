@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "platform/LinuxPlatform.h"
+#include "support/SmallFileSystem.h"
 #include "support/TempDir.h"
 #include "support/VirtualPlatform.h"
 
@@ -196,6 +199,113 @@ TEST_F(LinuxPlatformTest, LocalTimeFollowsTheTimeZone) {
     else
         unsetenv("TZ");
     tzset();
+}
+
+// ---- Whole-file writes and held files on real file systems
+
+class LinuxPlatformFileTest : public testing::TempDirTest {
+protected:
+    LinuxPlatform platform;
+};
+
+TEST_F(LinuxPlatformFileTest, AFailedWriteLeavesTheNameAsItWasAndNoTemporary) {
+    using testing::SmallFileSystem;
+    struct Case {
+        const char* name;
+        SmallFileSystem::Kind kind;
+        SmallFileSystem::Files before;
+        std::string target;
+        int error;
+    };
+    const std::string older = "the earlier report\n";
+    const std::string bigger(8192, 'r');  // more than the 4 KiB page a full disk may still give
+    const Case cases[] = {
+        {"full disk, no file yet", SmallFileSystem::Kind::Full, {}, "report.txt", ENOSPC},
+        {"full disk over an earlier file",
+         SmallFileSystem::Kind::Full,
+         {{"report.txt", older}},
+         "report.txt",
+         ENOSPC},
+        {"read-only",
+         SmallFileSystem::Kind::ReadOnly,
+         {{"report.txt", older}},
+         "report.txt",
+         EROFS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmallFileSystem disk("disk", c.kind, c.before);
+        if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+        const std::string path = (disk.path() / c.target).string();
+        EXPECT_EQ(platform.writeFile(path, bigger), c.error);
+        // Only what was there before, byte for byte: no partial file, no temporary beside it.
+        std::vector<std::string> expected;
+        for (const auto& [name, bytes] : c.before) expected.push_back(name);
+        EXPECT_EQ(disk.files(), expected);
+        for (const auto& [name, bytes] : c.before)
+            EXPECT_EQ(readFile((disk.path() / name).string()), bytes);
+    }
+}
+
+TEST_F(LinuxPlatformFileTest, AFolderUnderTheNameIsRefusedAndKept) {
+    std::filesystem::create_directory("VL3D_x.xml");
+    EXPECT_EQ(platform.writeFile("VL3D_x.xml", "<xml/>"), EISDIR);
+    EXPECT_EQ(files(), std::vector<std::string>{"VL3D_x.xml"});
+    EXPECT_TRUE(std::filesystem::is_directory("VL3D_x.xml"));
+}
+
+TEST_F(LinuxPlatformFileTest, LinksDevicesAndFifosAreWrittenThroughNotReplaced) {
+    ASSERT_EQ(platform.writeFile("real.txt", "old"), kNoError);
+    std::filesystem::create_symlink("real.txt", "link.txt");
+    ASSERT_EQ(platform.writeFile("link.txt", "new"), kNoError);
+    EXPECT_TRUE(std::filesystem::is_symlink("link.txt"));
+    EXPECT_EQ(readFile("real.txt"), "new");
+
+    // A device stays the device: nothing is renamed over /dev/null.
+    EXPECT_EQ(platform.writeFile("/dev/null", "report"), kNoError);
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+    EXPECT_EQ(platform.writeFile("/dev/full", "report"), ENOSPC);
+
+    // A FIFO nobody reads is refused at once instead of waited on.
+    ASSERT_EQ(::mkfifo("pipe.txt", 0644), 0);
+    EXPECT_EQ(platform.writeFile("pipe.txt", "report"), ENXIO);
+    EXPECT_TRUE(std::filesystem::is_fifo("pipe.txt"));
+    EXPECT_EQ(files(), (std::vector<std::string>{"link.txt", "pipe.txt", "real.txt"}));
+}
+
+TEST_F(LinuxPlatformFileTest, AHeldFileIsRefusedToOthersAndEmptiedInPlace) {
+    ASSERT_EQ(platform.writeFile("run.log", "previous run\r\n"), kNoError);
+    ASSERT_EQ(platform.holdFile("run.log"), kNoError);
+    EXPECT_EQ(platform.holdFile("run.log"), kNoError);   // already held here
+    EXPECT_EQ(readFile("run.log"), "previous run\r\n");  // holding changes nothing
+
+    {
+        // Another holder has its own open file, as another process would.
+        LinuxPlatform other;
+        EXPECT_EQ(other.holdFile("run.log"), EWOULDBLOCK);
+    }
+
+    const auto inode = [] {
+        struct stat info {};
+        return ::stat("run.log", &info) == 0 ? info.st_ino : 0;
+    };
+    const auto before = inode();
+    EXPECT_EQ(platform.removeFile("run.log"), kNoError);
+    // Still the same file under the name: a process that opens the name meets the hold.
+    EXPECT_EQ(readFile("run.log"), "");
+    EXPECT_EQ(inode(), before);
+    LinuxPlatform other;
+    EXPECT_EQ(other.holdFile("run.log"), EWOULDBLOCK);
+    EXPECT_EQ(other.removeFile("missing.log"), ENOENT);
+}
+
+TEST_F(LinuxPlatformFileTest, TheHoldEndsWithThePlatform) {
+    {
+        LinuxPlatform first;
+        ASSERT_EQ(first.holdFile("run.log"), kNoError);
+    }
+    EXPECT_EQ(platform.holdFile("run.log"), kNoError);
+    EXPECT_EQ(platform.holdFile("no-such-dir/run.log"), ENOENT);
 }
 
 }  // namespace

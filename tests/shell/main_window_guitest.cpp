@@ -15,6 +15,8 @@
 #include "shell/Layout.h"
 #include "shell/SkinBitmap.h"
 #include "shell/TextFont.h"
+#include "signal/WaveFile.h"
+#include "support/RiffBytes.h"
 
 namespace loadprobe::testing {
 namespace {
@@ -406,6 +408,8 @@ TEST_F(ShellTest, TheStatusLineSaysWhereTheResultsWentAndClearsOnTheNextStart) {
 }
 
 TEST_F(ShellTest, BatchWithTheExternalWaveRunsEveryPassOnTheWave) {
+    // The results name the wave only when it really plays: the file must be there.
+    writeBytes(signal::kTestWaveFile, waveFile({}, std::string(64, '\x01')));
     shell::MainWindow& w = open();
     w.timeEdit().setText("0");
     for (Control c : {Control::Test3DSoftware, Control::Test3DHardware, Control::TestEax,

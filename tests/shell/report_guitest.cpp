@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "ShellFixture.h"
@@ -163,6 +166,17 @@ TEST_F(ShellTest, RefusedNameAsksAgainWithTheFallbackAndCancelWritesNothing) {
     dialogs.saveAnswers.push_back({SaveAnswer::Outcome::Chosen, "Device_2_log.txt"});
     clickInside(shell::Control::SaveLog);
     EXPECT_TRUE(fileExists("Device_2_log.txt"));
+}
+
+TEST_F(ShellTest, AReportThatCannotBeWrittenSaysWhyOnTheStatusLine) {
+    shell::MainWindow& w = open(true);
+    std::filesystem::create_directory("folder.txt");
+    dialogs.saveAnswers.push_back({SaveAnswer::Outcome::Chosen, "folder.txt"});
+    clickInside(shell::Control::SaveLog);
+    EXPECT_EQ(w.status(), std::string("Cannot save folder.txt: ") + std::strerror(EISDIR));
+    EXPECT_TRUE(std::filesystem::is_directory("folder.txt"));
+    EXPECT_TRUE(tones.empty());  // the closing beep is for a written report
+    EXPECT_EQ(files(), (std::vector<std::string>{"Vestrel3dSoundBench.log", "folder.txt"}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "signal/WaveFileReader.h"
 #include "support/RecordingHost.h"
@@ -84,6 +85,53 @@ TEST_F(WaveFileReaderTest, ANegativeDataSizeReadsNothing) {
     EXPECT_LT(reader.dataSize(), 0);
     EXPECT_EQ(read(4), std::string(4, '\0'));
     EXPECT_TRUE(lastRead);
+}
+
+TEST_F(WaveFileReaderTest, TheRestOfTheDataIsNeverLongerThanTheFile) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        size_t readFirst;  // bytes taken with Read before the rest
+        std::string rest;
+        std::string console;
+    };
+    const std::string fmt = testing::fmtChunk({});
+    const std::vector<Case> cases = {
+        {"whole chunk, the next one left out",
+         riff("WAVE", fmt + chunk("data", "abcdef") + chunk("next", "XY")), 0, "abcdef", ""},
+        {"after a first read", riff("WAVE", fmt + chunk("data", "abcdef")), 4, "ef", ""},
+        {"claim past the end", riff("WAVE", fmt + chunkHeader("data", 255u << 20) + "abc"), 0,
+         "abc", "hResult is 3Failed to read audio data\n"},
+        {"claim past the end after a first read",
+         riff("WAVE", fmt + chunkHeader("data", 100) + "abcdef"), 2, "cdef",
+         "hResult is 4Failed to read audio data\n"},
+        {"negative size", riff("WAVE", fmt + chunkHeader("data", 0x80000000u) + "abcd"), 0, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.console.clear();
+        ASSERT_TRUE(open(c.bytes));
+        if (c.readFirst > 0) read(c.readFirst);
+        const std::vector<uint8_t> rest = reader.ReadRest();
+        EXPECT_EQ(std::string(rest.begin(), rest.end()), c.rest);
+        EXPECT_EQ(rest.capacity(), c.rest.size());
+        EXPECT_EQ(host.console, c.console);
+        EXPECT_EQ(reader.isOpen(), c.console.empty());
+    }
+}
+
+TEST_F(WaveFileReaderTest, FormatsThatCannotPlayAreABadFormat) {
+    for (const testing::WaveFmt fmt :
+         {testing::WaveFmt{.channels = 0}, testing::WaveFmt{.sampleRate = 0},
+          testing::WaveFmt{.formatTag = 3, .channels = 0, .sampleRate = 0}}) {
+        host.messages.clear();
+        EXPECT_FALSE(open(testing::waveFile(fmt, "abcd")));
+        EXPECT_FALSE(reader.isOpen());
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0].text, "Bad Format in Wave file!");
+        EXPECT_EQ(host.messages[0].title, "WaveLoad");
+        EXPECT_EQ(host.console, "");
+    }
 }
 
 TEST_F(WaveFileReaderTest, ReopeningStartsOver) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -176,24 +178,90 @@ TEST_F(WaveFileTest, FilesThatAreNotWaveFilesAreNotFound) {
     }
 }
 
-TEST_F(WaveFileTest, AFileThatCannotBeReadIsNotFound) {
-    std::filesystem::create_directory(kTestWaveFile);  // opens, but every read fails
-    const Load load(std::nullopt);
-    load.expectNotLoaded();
-    EXPECT_EQ(load.log.text(), kAttempt + kHeader + kNotFound);
-    EXPECT_EQ(load.host.console, "Cannot read file!\n");
+// Only a regular file is opened: a FIFO without a writer would block the open for good, a
+// device could hand out endless bytes, a directory fails every read.
+TEST_F(WaveFileTest, ANameThatIsNoRegularFileIsNotFound) {
+    struct Case {
+        const char* name;
+        std::function<bool()> make;
+    };
+    const std::vector<Case> cases = {
+        {"directory", [] { return std::filesystem::create_directory(kTestWaveFile); }},
+        {"FIFO without a writer", [] { return ::mkfifo(kTestWaveFile, 0600) == 0; }},
+        {"link to a device",
+         [] {
+             std::filesystem::create_symlink("/dev/zero", kTestWaveFile);
+             return true;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(kTestWaveFile);
+        ASSERT_TRUE(c.make());
+        const Load load(std::nullopt);
+        load.expectNotLoaded();
+        EXPECT_EQ(load.log.text(), kAttempt + kHeader + kNotFound);
+        EXPECT_EQ(load.host.console, "Cannot find file vestreltestfile.wav\n");
+        EXPECT_TRUE(load.host.messages.empty());
+    }
 }
 
-TEST_F(WaveFileTest, DataClaimingMoreThanTheFileHoldsLoadsWithSilenceAfterIt) {
+TEST_F(WaveFileTest, DataClaimingMoreThanTheFileHoldsLoadsOnlyWhatIsThere) {
     const std::string fmt = fmtChunk({.sampleRate = 8000});
     const Load load(riff("WAVE", fmt + chunkHeader("data", 10) + "abcd"));
     EXPECT_TRUE(load.result);
     EXPECT_TRUE(load.wave.loaded);
-    EXPECT_EQ(load.wave.bytes, 10u);
-    EXPECT_EQ(samplesOf(load.wave), std::string("abcd\0\0\0\0\0\0", 10));
+    EXPECT_EQ(load.wave.bytes, 4u);
+    EXPECT_EQ(samplesOf(load.wave), "abcd");
     EXPECT_EQ(load.log.text(), kAttempt + kHeader + "LOAD: Loading wave data 10 bytes\n");
     EXPECT_EQ(load.host.console, "hResult is 4Failed to read audio data\n");
     EXPECT_TRUE(load.host.messages.empty());
+}
+
+// Headers a damaged or hostile file may carry: what is refused says so through the reader's
+// format box, and what loads keeps no more than the bytes the file really has.
+TEST_F(WaveFileTest, HostileHeadersAreRefusedOrCostOnlyTheFilesBytes) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool loads;
+        size_t keptBytes;     // when it loads
+        std::string console;  // standard output
+    };
+    const std::string twoKb(2000, '\x11');
+    const std::string badFormat = "Bad Format in Wave file!";
+    const std::vector<Case> cases = {
+        {"no channels", waveFile({.channels = 0}, "abcd"), false, 0, ""},
+        {"rate 0", waveFile({.sampleRate = 0}, "abcd"), false, 0, ""},
+        {"no channels at rate 0, 8 bit", waveFile({.channels = 0, .sampleRate = 0, .bits = 8}, ""),
+         false, 0, ""},
+        {"stereo at rate 0", waveFile({.channels = 2, .sampleRate = 0}, "abcd"), false, 0, ""},
+        {"2 KB file claiming 255 MB",
+         riff("WAVE", fmtChunk({}) + chunkHeader("data", 255u << 20) + twoKb), true, 2000,
+         "hResult is 2000Failed to read audio data\n"},
+        {"claim at the bound",
+         riff("WAVE", fmtChunk({}) + chunkHeader("data", kMaxWaveBytes) + "ab"), true, 2,
+         "hResult is 2Failed to read audio data\n"},
+        {"claim with no byte after it", riff("WAVE", fmtChunk({}) + chunkHeader("data", 4096)),
+         true, 0, "hResult is 0Failed to read audio data\n"},
+        {"empty data chunk", waveFile({}, ""), true, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Load load(c.bytes);
+        EXPECT_EQ(load.result, c.loads);
+        EXPECT_EQ(load.host.console, c.console);
+        if (c.loads) {
+            EXPECT_EQ(load.wave.bytes, c.keptBytes);
+            EXPECT_EQ(load.wave.samples.size(), c.keptBytes);
+            EXPECT_EQ(load.wave.samples.capacity(), c.keptBytes);
+            EXPECT_TRUE(load.host.messages.empty());
+        } else {
+            load.expectNotLoaded();
+            load.expectOneMessage(badFormat, "WaveLoad");
+            EXPECT_EQ(load.log.text(), kAttempt + kHeader + kNotFound);
+        }
+    }
 }
 
 TEST_F(WaveFileTest, DataClaimsBeyondTheBoundAreRefusedBeforeAllocating) {
@@ -214,7 +282,7 @@ TEST_F(WaveFileTest, TheBoundItselfIsAccepted) {
     WaveData wave;
     EXPECT_FALSE(LoadWaveBytes(testing::bytesOf(bytes), "in memory", wave, log, host, 5));
     EXPECT_TRUE(LoadWaveBytes(testing::bytesOf(bytes), "in memory", wave, log, host, 6));
-    EXPECT_EQ(samplesOf(wave), std::string("ab\0\0\0\0", 6));
+    EXPECT_EQ(samplesOf(wave), "ab");
     EXPECT_EQ(log.lines.front(), "LOAD: Attempt load wave file in memory\n");
     EXPECT_EQ(host.messages.size(), 1u);
 }

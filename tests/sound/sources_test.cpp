@@ -261,6 +261,49 @@ TEST_F(SourcesTest, WithoutALoadedWaveTheExternalChoiceUsesThePattern) {
     EXPECT_EQ(sourceBuffers().back()->data, signal::GenerateSynthPattern());
 }
 
+// Every source keeps two copies of its signal; a set that would not fit in the memory the
+// system has left fails before its first source, so nothing is half made.
+TEST_F(SourcesTest, SourcesThatWouldNotFitInMemoryAreNeverCreated) {
+    constexpr uint64_t kPatternSet = 16 * 2 * uint64_t{signal::kPatternBytes};  // 8 MiB
+    struct Case {
+        const char* name;
+        uint64_t available;
+        bool external;
+        std::string logLine;  // empty: the sources are made
+    };
+    const std::vector<Case> cases = {
+        {"nothing known", 0, false, ""},
+        {"just enough", kPatternSet, false, ""},
+        {"one byte short", kPatternSet - 1, false,
+         "ERROR: 16 sources need 8 MB of memory, 7 MB available\n"},
+        {"external wave, one byte short", 16 * 2 * 2000 - 1, true,
+         "ERROR: 16 sources need 1 MB of memory, 0 MB available\n"},
+        {"external wave, just enough", 16 * 2 * 2000, true, ""},
+    };
+    writeWave(22050, 1000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSoundSystem fake;
+        testing::RecordingTextLog text;
+        fake.addDevice("Card");
+        TestDevice dev(
+            fake, text, host, [](uint32_t) {}, [&c] { return c.available; });
+        ASSERT_EQ(dev.PrepareDevice(1, 0, 44100, 1), 1);
+        const size_t mark = text.text().size();
+        const size_t objects = fake.liveObjects();
+        const int32_t made = dev.CreateSources(16, 44100, 1, c.external);
+        if (c.logLine.empty()) {
+            EXPECT_EQ(made, 1);
+            EXPECT_EQ(dev.sourceCount(), 16u);
+            continue;
+        }
+        EXPECT_EQ(made, 0);
+        EXPECT_EQ(text.text().substr(mark), c.logLine);
+        EXPECT_EQ(fake.liveObjects(), objects);
+        EXPECT_EQ(dev.sourceCount(), 0u);
+    }
+}
+
 TEST_F(SourcesTest, ReleaseSourceStopsAPlayingSourceAndReleasesInOrder) {
     prepared(3);
     ASSERT_EQ(device->CreateSources(2, 44100, 3, false), 1);

@@ -67,26 +67,22 @@ bool VirtualPlatform::setThreadAffinity(std::span<const int> processors) {
 int VirtualPlatform::appendToFile(const std::string& path,
                                   std::span<const std::string_view> pieces) {
     if (const auto e = writeErrors.find(path); e != writeErrors.end()) return e->second;
-    std::ofstream out(path, std::ios::binary | std::ios::app);
-    if (!out) return EACCES;
-    for (const auto piece : pieces)
-        out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-    return out ? platform::kNoError : EIO;
+    return files_.appendToFile(path, pieces);
 }
 
 int VirtualPlatform::writeFile(const std::string& path, std::string_view bytes) {
     if (const auto e = writeErrors.find(path); e != writeErrors.end()) return e->second;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return EACCES;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return out ? platform::kNoError : EIO;
+    return files_.writeFile(path, bytes);
 }
 
 int VirtualPlatform::removeFile(const std::string& path) {
     if (const auto e = removeErrors.find(path); e != removeErrors.end()) return e->second;
-    std::error_code error;
-    if (std::filesystem::remove(path, error)) return platform::kNoError;
-    return error ? error.value() : ENOENT;
+    return files_.removeFile(path);
+}
+
+int VirtualPlatform::holdFile(const std::string& path) {
+    if (const auto e = holdErrors.find(path); e != holdErrors.end()) return e->second;
+    return files_.holdFile(path);
 }
 
 std::string VirtualPlatform::errorText(int error) {

@@ -2,7 +2,9 @@
 
 // A platform on a virtual clock: time moves only when the code under test sleeps or a test
 // advances it, so a two-minute run takes milliseconds. Files are real (in the working
-// directory of the test), with failures that a test can inject per path.
+// directory of the test, through the Linux platform's own file calls, so a real full or
+// read-only file system fails them as it would the program), with failures that a test can
+// inject per path.
 
 #include <cstdint>
 #include <deque>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/LinuxPlatform.h"
 #include "platform/Platform.h"
 
 namespace loadprobe::testing {
@@ -32,6 +35,7 @@ public:
     bool cpuidPresent = true;
     std::map<uint32_t, platform::CpuidRegs> cpuidLeaves;
     uint32_t processors = 2;
+    uint64_t memoryAvailable = 0;  // unknown
 
     // Priorities, affinity and timer resolution, as last set, plus the history of changes
     platform::PriorityClass priorityClass = platform::PriorityClass::Normal;
@@ -45,6 +49,7 @@ public:
     // Injected file failures: errno returned for that path
     std::map<std::string, int> removeErrors;
     std::map<std::string, int> writeErrors;
+    std::map<std::string, int> holdErrors;
 
     // Priority changes may come from other threads (a worker sets its own at start).
     std::mutex priorityMutex;
@@ -65,6 +70,7 @@ public:
     bool hasStampCounter() override { return stampCounter; }
     uint64_t serialisedStamp() override;
     uint32_t processorCount() override { return processors; }
+    uint64_t availableMemory() override { return memoryAvailable; }
 
     void setProcessPriority(platform::PriorityClass cls) override;
     platform::PriorityClass processPriority() override { return priorityClass; }
@@ -77,7 +83,11 @@ public:
     int appendToFile(const std::string& path, std::span<const std::string_view> pieces) override;
     int writeFile(const std::string& path, std::string_view bytes) override;
     int removeFile(const std::string& path) override;
+    int holdFile(const std::string& path) override;
     std::string errorText(int error) override;
+
+private:
+    platform::LinuxPlatform files_;
 };
 
 // Reads a whole file as bytes; empty when it does not exist.

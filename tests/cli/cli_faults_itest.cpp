@@ -1,0 +1,209 @@
+// loadprobe-cli run as a program against real faults: a results file or report that cannot be
+// written fails the command with the reason and leaves nothing partial behind, two runs never
+// share a folder, the commands that measure nothing leave the run log alone, and lost standard
+// output fails every command.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/Results.h"
+#include "support/ProgramRun.h"
+#include "support/SmallFileSystem.h"
+#include "support/TempDir.h"
+#include "support/VirtualPlatform.h"
+
+namespace loadprobe::testing {
+namespace {
+
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+constexpr const char* kLog = "Vestrel3dSoundBench.log";
+
+size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+std::vector<std::string> resultsFilesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename();
+        if (name.find("VL3D_") != std::string::npos) names.push_back(name);
+    }
+    return names;
+}
+
+class CliFaults : public TempDirTest {
+protected:
+    static ProgramRun cli(const std::vector<std::string>& args) {
+        return runProgram(LOADPROBE_CLI, args);
+    }
+    // The same, with standard output going to the device that is always full.
+    static ProgramRun cliIntoFullDevice(std::vector<std::string> args) {
+        args.insert(args.begin(), {"-c", "exec \"$0\" \"$@\" >/dev/full", LOADPROBE_CLI});
+        return runProgram("/bin/sh", args);
+    }
+    // A short run on the software renderer.
+    static std::vector<std::string> shortRun() {
+        return {"--device", renderer(), "--time", "1", "--buffers", "2", "--modes", "2d"};
+    }
+    static std::string renderer() {
+        static const std::string index = [] {
+            std::istringstream in(cli({"--list-devices"}).out);
+            std::string found;
+            for (std::string line; std::getline(in, line);)
+                if (line.find("\tSoftware renderer (no output)") != std::string::npos)
+                    found = line.substr(0, line.find('\t'));
+            return found;
+        }();
+        return index;
+    }
+
+    static void write(const std::string& file, const std::string& bytes) {
+        std::ofstream(file, std::ios::binary) << bytes;
+    }
+};
+
+TEST_F(CliFaults, ARunThatCannotSaveSaysWhyFailsAndLeavesNoPartialFile) {
+    ASSERT_FALSE(renderer().empty());
+    using Kind = SmallFileSystem::Kind;
+    struct Case {
+        const char* name;
+        Kind kind;
+        int error;
+    };
+    const Case cases[] = {{"full disk", Kind::Full, ENOSPC}, {"read-only", Kind::ReadOnly, EROFS}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmallFileSystem disk("disk", c.kind);
+        if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+        const auto home = std::filesystem::current_path();
+        std::filesystem::current_path(disk.path());
+        const ProgramRun run = cli(shortRun());
+        std::filesystem::current_path(home);
+
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(count(run.err, "Cannot save "), 1u) << run.err;
+        EXPECT_THAT(run.err, HasSubstr("\nCannot save VL3D_"));
+        EXPECT_THAT(run.err, EndsWith(std::string(".xml: ") + std::strerror(c.error) + "\n"));
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(resultsFilesIn(disk.path()).empty());
+    }
+}
+
+TEST_F(CliFaults, AFolderUnderTheResultsNameFailsTheRun) {
+    ASSERT_FALSE(renderer().empty());
+    // The name follows the clock: every name of the next five minutes is a folder.
+    const std::time_t now = std::time(nullptr);
+    for (int s = 0; s < 300; ++s) {
+        const std::time_t then = now + s;
+        std::tm local{};
+        localtime_r(&then, &local);
+        const platform::LocalTime time{
+            static_cast<uint16_t>(local.tm_year + 1900), static_cast<uint16_t>(local.tm_mon + 1),
+            static_cast<uint16_t>(local.tm_wday),        static_cast<uint16_t>(local.tm_mday),
+            static_cast<uint16_t>(local.tm_hour),        static_cast<uint16_t>(local.tm_min),
+            static_cast<uint16_t>(local.tm_sec),         0};
+        std::filesystem::create_directory(engine::resultsFileName(time, false));
+    }
+    const ProgramRun run = cli(shortRun());
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("\nCannot save VL3D_"));
+    EXPECT_THAT(run.err, EndsWith(std::string(".xml: ") + std::strerror(EISDIR) + "\n"));
+    for (const auto& name : resultsFilesIn("."))
+        EXPECT_TRUE(std::filesystem::is_directory(name)) << name;
+}
+
+TEST_F(CliFaults, AReportThatCannotBeWrittenSaysWhyAndFails) {
+    std::filesystem::create_directory("folder.txt");
+    SmallFileSystem disk("disk", SmallFileSystem::Kind::Full, {{"card.txt", "older report"}});
+    struct Case {
+        std::string file;
+        std::string reason;
+    };
+    std::vector<Case> cases = {{"no-such-folder/card.txt", std::strerror(ENOENT)},
+                               {"folder.txt", std::strerror(EISDIR)}};
+    if (disk.mounted()) cases.push_back({"disk/card.txt", std::strerror(ENOSPC)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const ProgramRun run = cli({"--report", c.file});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "Cannot save " + c.file + ": " + c.reason + "\n");
+    }
+    if (disk.mounted()) {
+        EXPECT_EQ(readFile("disk/card.txt"), "older report");
+        EXPECT_EQ(disk.files(), std::vector<std::string>{"card.txt"});
+    }
+}
+
+TEST_F(CliFaults, CommandsThatMeasureNothingLeaveTheRunLogByteForByte) {
+    const std::string previous = "Enumerating:\r\nTest0 - Empty\r\nTerminate AudioThread\r\n";
+    write(kLog, previous);
+    const std::vector<std::vector<std::string>> cases = {
+        {"--list-devices"}, {"--report", "card.txt"}, {"--device", "99"}, {"--version"}};
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[0]);
+        cli(args);
+        EXPECT_EQ(readFile(kLog), previous);
+    }
+    EXPECT_TRUE(fileExists("card.txt"));
+}
+
+TEST_F(CliFaults, LostStandardOutputFailsEveryCommand) {
+    ASSERT_FALSE(renderer().empty());
+    const std::vector<std::vector<std::string>> cases = {
+        {"--help"}, {"--version"}, {"--list-devices"}, shortRun()};
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[0]);
+        const ProgramRun run = cliIntoFullDevice(args);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_THAT(run.err, EndsWith(std::string("loadprobe-cli: cannot write to standard "
+                                                  "output: ") +
+                                      std::strerror(ENOSPC) + "\n"));
+    }
+    EXPECT_EQ(resultsFilesIn(".").size(), 1u);  // the run's file itself was saved
+}
+
+TEST_F(CliFaults, ASecondRunInTheSameFolderIsRefusedWhileTheFirstRuns) {
+    ASSERT_FALSE(renderer().empty());
+    std::vector<std::string> longer = shortRun();
+    longer[3] = "3";
+    auto first = std::async(std::launch::async, [&longer] { return cli(longer); });
+    // The first run has begun its log once start-up is over: by then it holds the folder.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (readFile(kLog).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_FALSE(readFile(kLog).empty());
+
+    const ProgramRun second = cli(shortRun());
+    const ProgramRun firstRun = first.get();
+    EXPECT_EQ(second.status, 2);
+    EXPECT_THAT(second.err, StartsWith("loadprobe-cli: another run is using this folder ("));
+    EXPECT_EQ(second.out, "");
+
+    EXPECT_EQ(firstRun.status, 0) << firstRun.err;
+    ASSERT_EQ(resultsFilesIn(".").size(), 1u);
+    EXPECT_THAT(firstRun.out, HasSubstr("Saved " + resultsFilesIn(".").front() + "\n"));
+    // One run's lines only, in one piece.
+    const std::string log = readFile(kLog);
+    EXPECT_EQ(count(log, "Enumerating:"), 1u) << log;
+    EXPECT_EQ(count(log, "Test0 - Empty\r\n"), 1u) << log;
+    EXPECT_THAT(log, EndsWith("Done()\r\n"));
+}
+
+}  // namespace
+}  // namespace loadprobe::testing
