@@ -273,8 +273,10 @@ std::string absolutePath(const std::string& path) {
     return std::string(buffer) + "/" + path;
 }
 
+// A FIFO without a reader under the name is refused (ENXIO) rather than waited on: the log
+// must never stop the benchmark.
 int openForAppend(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0 || errno != ENOENT) return fd;
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 }

@@ -109,6 +109,8 @@ MainWindow::MainWindow(ShellServices services)
 
     program_ = std::make_unique<app::Program>(platform_, host_, services.sound,
                                               std::move(services.idleCounter));
+    stopRequest_ = services.stopRequest;
+    program_->setStopRequest(stopRequest_);
 
     labels_ = {text::kSampleRateLabel, text::kBuffersLabel, text::kTimeLabel, text::kBatchLabel,
                text::kExternalWaveLabel};
@@ -138,6 +140,7 @@ MainWindow::MainWindow(ShellServices services)
     show();
     invalidate(rect());
     program_->enableMotion();
+    watchStopRequest();
 }
 
 MainWindow::~MainWindow() {
@@ -413,11 +416,14 @@ void MainWindow::startCommand() {
     const bool externalWave = flag(Control::ExternalWave) != 0;
     const bool batch = flag(Control::Batch) != 0;
     status_.clear();
+    running_ = true;
     if (start_) {
         start_(settings_, batch, externalWave);
     } else {
         runProgram(batch, externalWave);
     }
+    running_ = false;
+    closeIfStopped();
     // Whatever happened on the screen meanwhile, the window is composed anew, with the button
     // under the pointer lit, wherever the pointer went during the run.
     hover(mapFromGlobal(QCursor::pos()));
@@ -469,6 +475,24 @@ std::unique_ptr<QMenu> MainWindow::createWindowMenu() {
 
 void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
     createWindowMenu()->exec(event->globalPos());
+}
+
+void MainWindow::watchStopRequest() {
+    if (stopRequest_ == nullptr) return;
+    // The signal handler can only note the request; the window looks at it while idle. A run
+    // looks at it itself, at every sample.
+    constexpr int kLookEveryMs = 100;
+    stopWatch_.setInterval(kLookEveryMs);
+    connect(&stopWatch_, &QTimer::timeout, this, [this] { closeIfStopped(); });
+    stopWatch_.start();
+}
+
+void MainWindow::closeIfStopped() {
+    // During a run the window's event loop turns only inside the test screen's own waits;
+    // the window closes once the run has ended and left the screen.
+    if (running_ || stopRequest_ == nullptr || stopRequest_->load() == 0) return;
+    stopWatch_.stop();
+    close();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

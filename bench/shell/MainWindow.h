@@ -7,8 +7,10 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QShortcut>
+#include <QTimer>
 #include <QWidget>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -49,6 +51,9 @@ struct ShellServices {
     QString bitmapRoot = resources::bitmapRoot();
     TestScreen::ScreenSource screen = {};  // empty: the primary screen
     StartRun start = {};                   // empty: the program's own run
+    // Non-zero once a stop signal came: a run ends at its next sample, unsaved, and the window
+    // closes as soon as no run is under way. Optional.
+    const std::atomic<int>* stopRequest = nullptr;
 };
 
 // The nine skinned controls, in the order their pictures are drawn.
@@ -123,6 +128,9 @@ private:
     void setUpChildren();
     void createControls();
     void setUpKeyboard();
+    // Closes the window once a stop was requested and no run is under way.
+    void watchStopRequest();
+    void closeIfStopped();
     void fillDeviceList();
     void updateDeviceTitle();
     void updateTestBoxes();
@@ -161,6 +169,9 @@ private:
     int32_t selectedDevice_ = 0;
     engine::BenchSettings settings_;
     QShortcut closeShortcut_{this};
+    QTimer stopWatch_{this};
+    const std::atomic<int>* stopRequest_ = nullptr;
+    bool running_ = false;
     QShortcut aboutShortcut_{this};
     bool composeRequested_ = true;
     bool straightPending_ = false;

@@ -45,6 +45,9 @@ inline constexpr const char* kFolderBusy =
     "Another benchmark run is using this folder:\n%s\n\nIts run log stays held until that run "
     "ends. Close that run, or start loadprobe in another folder.";
 
+// Standard error, when a stop signal closed the window.
+inline constexpr const char* kStoppedBy = "stopped by %s; an unfinished run is not saved";
+
 // Standard error, when the window manager never shows the test screen.
 inline constexpr const char* kTestScreenNotShown =
     "loadprobe: the test screen was not shown within 5 seconds (the window manager did not "

@@ -10,6 +10,7 @@
 #include "app/RunFolder.h"
 #include "platform/Format.h"
 #include "platform/LinuxPlatform.h"
+#include "platform/StopSignals.h"
 #include "shell/MainWindow.h"
 #include "shell/ShellDialogs.h"
 #include "shell/Texts.h"
@@ -72,6 +73,9 @@ int main(int argc, char** argv) {
         std::cout << "loadprobe 1.0 (v 1.0 release)\n";
         return 0;
     }
+    // First, before any thread exists: an interrupt, SIGTERM or SIGHUP ends a run at its next
+    // sample and closes the window, so that the run log gets its closing lines.
+    platform::catchStopSignals();
     const bool verbose = verboseAsked();
     if (!verbose) qInstallMessageHandler(onlyQtErrors);
     sound::openal::routeLibraryMessages(verbose);
@@ -83,6 +87,14 @@ int main(int argc, char** argv) {
     // The window may start a run at any time, so it holds the folder from the start.
     if (app::claimRunFolder(platform) == app::FolderClaim::Busy) return refuseBusyFolder(dialogs);
     const auto sound = sound::openal::makeOpenAlSoundSystem();
-    shell::MainWindow window({platform, *sound, dialogs, sound::openal::playTone});
-    return QApplication::exec();
+    shell::ShellServices services{platform, *sound, dialogs, sound::openal::playTone};
+    services.stopRequest = &platform::stopSignal();
+    shell::MainWindow window(std::move(services));
+    const int status = QApplication::exec();
+    if (const int signal = platform::stopSignal().load(); signal != 0) {
+        std::cerr << "loadprobe: "
+                  << format(shell::text::kStoppedBy, platform::stopSignalName(signal)) << '\n';
+        return platform::stopExitStatus(signal);
+    }
+    return status;
 }

@@ -7,12 +7,14 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "RealInput.h"
 #include "platform/LinuxPlatform.h"
+#include "shell/Layout.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 #include "support/VirtualPlatform.h"
@@ -106,6 +108,56 @@ TEST_F(BenchFolderOnDesktop, TheWindowHoldsItsFolderUntilItCloses) {
     platform::LinuxPlatform next;
     EXPECT_EQ(next.holdFile(kLog), platform::kNoError);
 }
+
+// A stop signal to the window, idle or in a run: a run ends at its next sample, unsaved, the
+// window closes, the run log gets its closing lines and the exit status is the shell's for
+// the signal.
+struct StopCase {
+    int signal;
+    bool inRun;
+    int status;
+};
+
+class StopSignalOnDesktop : public BenchFolderOnDesktop,
+                            public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StopSignalOnDesktop, EndsTheRunUnsavedAndClosesWithTheLogsClosingLines) {
+    const StopCase c = GetParam();
+    const QString title = "^Vestrel 3DSound: CPU Utilization test$";
+    QString id;
+    ASSERT_TRUE(desktop::waitUntil([&] { return !(id = windowNamed(title)).isEmpty(); }, 30'000));
+    desktop::xdotool({"windowactivate", "--sync", id});
+    if (c.inRun) {
+        auto clickAt = [&id](QPoint p) {
+            desktop::xdotool({"mousemove", "--window", id, QString::number(p.x()),
+                              QString::number(p.y()), "click", "1"});
+        };
+        // Thirty seconds per mode: far longer than the stop may take.
+        clickAt(shell::layout::kTimeEdit.center());
+        desktop::key("ctrl+a");
+        desktop::type("30");
+        clickAt(shell::layout::kStartButton.center());
+        ASSERT_TRUE(desktop::waitUntil(
+            [] { return readFile(kLog).find("Test0 - Empty") != std::string::npos; }, 30'000))
+            << "the run did not start";
+    }
+    ::kill(static_cast<pid_t>(program.processId()), c.signal);
+    // A run ends at its next sample, within about a second.
+    ASSERT_TRUE(
+        desktop::waitUntil([this] { return program.state() == QProcess::NotRunning; }, 10'000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), c.status);
+    EXPECT_TRUE(program.readAllStandardError().contains("loadprobe: stopped by SIG"));
+    const std::string log = readFile(kLog);
+    EXPECT_TRUE(log.ends_with("Terminate AudioThread\r\nDone()\r\n")) << log;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        EXPECT_NE(entry.path().extension(), ".xml") << "a stopped run saved " << entry.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalOnDesktop,
+                         ::testing::Values(StopCase{SIGTERM, true, 143},
+                                           StopCase{SIGINT, true, 130},
+                                           StopCase{SIGHUP, false, 129}));
 
 }  // namespace
 }  // namespace loadprobe::testing

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -269,6 +270,9 @@ TEST_F(LinuxPlatformFileTest, LinksDevicesAndFifosAreWrittenThroughNotReplaced) 
     // A FIFO nobody reads is refused at once instead of waited on.
     ASSERT_EQ(::mkfifo("pipe.txt", 0644), 0);
     EXPECT_EQ(platform.writeFile("pipe.txt", "report"), ENXIO);
+    // So is a line appended to it: a run log under a FIFO's name never holds the run up.
+    const std::array<std::string_view, 1> line = {"Test0 - Empty\r\n"};
+    EXPECT_EQ(platform.appendToFile("pipe.txt", line), ENXIO);
     EXPECT_TRUE(std::filesystem::is_fifo("pipe.txt"));
     EXPECT_EQ(files(), (std::vector<std::string>{"link.txt", "pipe.txt", "real.txt"}));
 }
