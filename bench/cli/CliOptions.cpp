@@ -36,7 +36,12 @@ const char* const kUsage =
     "  --list-devices    list the output devices: index, name, buffers, 3D buffers, EAX 1-4\n"
     "  --report FILE     write the device report of the device to FILE\n"
     "  --verbose         let the sound libraries (OpenAL Soft, ALSA) print their own\n"
-    "                    messages on standard error; ALSOFT_LOGLEVEL, when set, also stands\n";
+    "                    messages on standard error (a level set in ALSOFT_LOGLEVEL is kept)\n"
+    "\n"
+    "Exit status: 0 when the command did its work, 1 when a run failed, its results or the\n"
+    "report could not be saved or standard output could not be written, 2 for a usage error,\n"
+    "a refused device, mode or rate, or a folder another run is using; 128 plus the signal's\n"
+    "number when a stop signal ended the program.\n";
 
 namespace {
 
