@@ -53,9 +53,8 @@ protected:
         return runProgram(LOADPROBE_CLI, args);
     }
     // The same, with standard output going to the device that is always full.
-    static ProgramRun cliIntoFullDevice(std::vector<std::string> args) {
-        args.insert(args.begin(), {"-c", "exec \"$0\" \"$@\" >/dev/full", LOADPROBE_CLI});
-        return runProgram("/bin/sh", args);
+    static ProgramRun cliIntoFullDevice(const std::vector<std::string>& args) {
+        return runProgram(LOADPROBE_CLI, args, {}, {"/dev/full"});
     }
     // A short run on the software renderer.
     static std::vector<std::string> shortRun() {

@@ -4,23 +4,18 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "analyzer/ResultsText.h"
 #include "support/ProgramRun.h"
+#include "support/SmallFileSystem.h"
 #include "support/TempDir.h"
 
 namespace loadprobe::testing {
@@ -31,106 +26,13 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
-constexpr auto kPatience = std::chrono::seconds(30);
-
-struct TimedRun {
-    ProgramRun run;
-    bool finished = false;  // false: killed after kPatience
-};
-
-// As runProgram, with standard output going to `outPath` when one is given, and the program
-// killed when it has not ended after kPatience: a program that waits on a FIFO fails the test
-// instead of hanging it.
-TimedRun runWithin(const std::string& program, std::vector<std::string> args,
-                   const std::string& outPath = {}) {
-    detail::File out(std::tmpfile(), &std::fclose);
-    detail::File err(std::tmpfile(), &std::fclose);
-    if (!out || !err) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (outPath.empty()) {
-        posix_spawn_file_actions_adddup2(&actions, fileno(out.get()), STDOUT_FILENO);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY, 0);
-    }
-    posix_spawn_file_actions_adddup2(&actions, fileno(err.get()), STDERR_FILENO);
-    args.insert(args.begin(), program);
-    std::vector<std::string> environment = detail::environmentFor({});
-    const std::vector<char*> argv = detail::pointersTo(args);
-    const std::vector<char*> envp = detail::pointersTo(environment);
-    pid_t child = 0;
-    const int spawned =
-        posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return {};
-
-    TimedRun timed;
-    int wstatus = 0;
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    for (;;) {
-        const pid_t done = waitpid(child, &wstatus, WNOHANG);
-        if (done == child) {
-            timed.finished = true;
-            break;
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &wstatus, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    timed.run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    timed.run.out = detail::readAll(out.get());
-    timed.run.err = detail::readAll(err.get());
-    return timed;
-}
+// A program that waits on a FIFO fails the test instead of hanging it.
+constexpr std::chrono::seconds kPatience{30};
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
-
-// A 64 KiB file system of its own in the working directory, unmounted at the end.
-class TinyDisk {
-public:
-    TinyDisk() : path_(std::filesystem::current_path() / "disk") {
-        std::filesystem::create_directory(path_);
-        mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=64k") == 0;
-        if (!mounted_) reason_ = std::strerror(errno);
-    }
-    ~TinyDisk() {
-        if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
-    }
-    TinyDisk(const TinyDisk&) = delete;
-    TinyDisk& operator=(const TinyDisk&) = delete;
-
-    bool mounted() const { return mounted_; }
-    const std::string& reason() const { return reason_; }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-    // Takes every block that is left.
-    void fill() const {
-        std::ofstream filler(file("filler"), std::ios::binary);
-        const std::string block(4096, '\0');
-        while (filler.write(block.data(), block.size()) && filler.flush()) {
-        }
-    }
-
-    std::vector<std::string> names() const {
-        std::vector<std::string> found;
-        for (const auto& entry : std::filesystem::directory_iterator(path_))
-            found.push_back(entry.path().filename().string());
-        std::sort(found.begin(), found.end());
-        return found;
-    }
-
-private:
-    std::filesystem::path path_;
-    bool mounted_ = false;
-    std::string reason_;
-};
 
 class LoadscopeFaults : public TempDirTest {
 protected:
@@ -149,9 +51,9 @@ protected:
                                     sampleTexts({10.0, 12.5, 11.0, 10.5, 11.5, 12.0})}});
     }
 
-    static TimedRun cli(std::vector<std::string> args, const std::string& outPath = {}) {
+    static ProgramRun cli(std::vector<std::string> args, const std::string& outPath = {}) {
 #ifdef LOADSCOPE_CLI
-        return runWithin(LOADSCOPE_CLI, std::move(args), outPath);
+        return runProgram(LOADSCOPE_CLI, std::move(args), {}, {outPath, kPatience});
 #else
         return {};
 #endif
@@ -176,16 +78,16 @@ TEST_F(LoadscopeFaults, OnlyARegularFileOfAtMostOneGibibyteIsRead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        const TimedRun timed = cli({c.file});
-        ASSERT_TRUE(timed.finished) << "loadscope-cli waits on " << c.file;
-        EXPECT_EQ(timed.run.status, 1);
-        EXPECT_EQ(timed.run.err, c.message);
-        EXPECT_THAT(timed.run.out, IsEmpty());
+        const ProgramRun run = cli({c.file});
+        ASSERT_FALSE(run.killed) << "loadscope-cli waits on " << c.file;
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.message);
+        EXPECT_THAT(run.out, IsEmpty());
     }
     // The same program reads a regular file.
-    const TimedRun good = cli({"good.xml"});
-    EXPECT_EQ(good.run.status, 0) << good.run.err;
-    EXPECT_THAT(good.run.out, StartsWith("Testing Mode\t"));
+    const ProgramRun good = cli({"good.xml"});
+    EXPECT_EQ(good.status, 0) << good.err;
+    EXPECT_THAT(good.out, StartsWith("Testing Mode\t"));
 }
 
 TEST_F(LoadscopeFaults, AStandardOutputThatTakesNothingFailsEveryCommand) {
@@ -193,40 +95,38 @@ TEST_F(LoadscopeFaults, AStandardOutputThatTakesNothingFailsEveryCommand) {
         {"good.xml"}, {"--help"}, {"--version"}};
     for (const auto& args : commands) {
         SCOPED_TRACE(args.front());
-        const TimedRun timed = cli(args, "/dev/full");
-        ASSERT_TRUE(timed.finished);
-        EXPECT_EQ(timed.run.status, 1);
-        EXPECT_EQ(timed.run.err,
+        const ProgramRun run = cli(args, "/dev/full");
+        ASSERT_FALSE(run.killed);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err,
                   "loadscope-cli: cannot write to standard output: No space left on device\n");
     }
 }
 
 TEST_F(LoadscopeFaults, APictureOnAFullDiskFailsAndLeavesTheOldOneWhole) {
-    const TinyDisk disk;
-    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << disk.reason();
-    const std::string png = disk.file("chart.png");
-
-    // With room the picture is written...
-    const TimedRun roomy = cli({"good.xml", "--plot", "2", png});
-    ASSERT_TRUE(roomy.finished);
-    ASSERT_EQ(roomy.run.status, 0) << roomy.run.err;
-    const std::string picture = readFile(png);
+    // An earlier picture, drawn where there is room...
+    const ProgramRun roomy = cli({"good.xml", "--plot", "2", "earlier.png"});
+    ASSERT_EQ(roomy.status, 0) << roomy.err;
+    const std::string picture = readFile("earlier.png");
     ASSERT_THAT(picture, StartsWith("\x89PNG"));
+    // ...now on a disk with no room left.
+    const SmallFileSystem disk("disk", SmallFileSystem::Kind::Full, {{"chart.png", picture}});
+    if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+    const std::string png = (disk.path() / "chart.png").string();
 
-    // ...and with none, another one fails and leaves the first as it was, with nothing beside.
-    disk.fill();
-    const TimedRun full = cli({"good.xml", "--plot", "1", png});
-    ASSERT_TRUE(full.finished);
-    EXPECT_EQ(full.run.status, 1);
-    EXPECT_EQ(full.run.err, "loadscope-cli: cannot write " + png + ": No space left on device\n");
+    // Another picture under its name fails and leaves it as it was, with nothing beside it.
+    const ProgramRun full = cli({"good.xml", "--plot", "1", png});
+    ASSERT_FALSE(full.killed);
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "loadscope-cli: cannot write " + png + ": No space left on device\n");
     EXPECT_TRUE(readFile(png) == picture) << "the earlier picture changed";
-    EXPECT_THAT(disk.names(), ElementsAre("chart.png", "filler"));
+    EXPECT_THAT(disk.files(), ElementsAre("chart.png"));
 
     // A new name on the full disk is never taken by a cut-off picture.
-    const TimedRun fresh = cli({"good.xml", "--plot", "1", disk.file("new.png")});
-    EXPECT_EQ(fresh.run.status, 1);
-    EXPECT_THAT(fresh.run.err, HasSubstr("No space left on device"));
-    EXPECT_THAT(disk.names(), ElementsAre("chart.png", "filler"));
+    const ProgramRun fresh = cli({"good.xml", "--plot", "1", (disk.path() / "new.png").string()});
+    EXPECT_EQ(fresh.status, 1);
+    EXPECT_THAT(fresh.err, HasSubstr("No space left on device"));
+    EXPECT_THAT(disk.files(), ElementsAre("chart.png"));
 }
 
 }  // namespace

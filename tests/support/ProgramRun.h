@@ -4,14 +4,17 @@
 // standard output and standard error apart.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -22,11 +25,21 @@ struct ProgramRun {
     int status = -1;  // the exit status; -1 when it did not start or did not exit normally
     std::string out;
     std::string err;
+    bool killed = false;  // it outlasted its patience and was killed
 };
 
 struct ProgramEnvironment {
     std::vector<std::string> set;    // NAME=value, over what the tests have
     std::vector<std::string> unset;  // NAME
+};
+
+struct ProgramLimits {
+    // Standard output goes to this file (an existing one, such as /dev/full) instead of being
+    // kept in ProgramRun::out.
+    std::string stdoutPath;
+    // Killed once it has run this long, so that a program waiting on a FIFO fails the test
+    // instead of hanging it; zero waits as long as it takes.
+    std::chrono::milliseconds patience{0};
 };
 
 namespace detail {
@@ -67,18 +80,46 @@ inline std::vector<char*> pointersTo(std::vector<std::string>& texts) {
     return pointers;
 }
 
+// Waits for the child; kills it once patience (when not zero) has passed.
+inline int waitFor(pid_t child, std::chrono::milliseconds patience, bool& killed) {
+    int wstatus = 0;
+    if (patience.count() == 0) {
+        while (waitpid(child, &wstatus, 0) < 0 && errno == EINTR) {
+        }
+        return wstatus;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (waitpid(child, &wstatus, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            killed = true;
+            kill(child, SIGKILL);
+            while (waitpid(child, &wstatus, 0) < 0 && errno == EINTR) {
+            }
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return wstatus;
+}
+
 }  // namespace detail
 
 // Runs `program` with `args` in the current directory and waits for it.
 inline ProgramRun runProgram(const std::string& program, std::vector<std::string> args,
-                             const ProgramEnvironment& changes = {}) {
+                             const ProgramEnvironment& changes = {},
+                             const ProgramLimits& limits = {}) {
     detail::File out(std::tmpfile(), &std::fclose);
     detail::File err(std::tmpfile(), &std::fclose);
     if (!out || !err) return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, fileno(out.get()), STDOUT_FILENO);
+    if (limits.stdoutPath.empty()) {
+        posix_spawn_file_actions_adddup2(&actions, fileno(out.get()), STDOUT_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, limits.stdoutPath.c_str(),
+                                         O_WRONLY, 0);
+    }
     posix_spawn_file_actions_adddup2(&actions, fileno(err.get()), STDERR_FILENO);
 
     args.insert(args.begin(), program);
@@ -91,10 +132,8 @@ inline ProgramRun runProgram(const std::string& program, std::vector<std::string
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return {};
 
-    int wstatus = 0;
-    while (waitpid(child, &wstatus, 0) < 0 && errno == EINTR) {
-    }
     ProgramRun run;
+    const int wstatus = detail::waitFor(child, limits.patience, run.killed);
     run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
     run.out = detail::readAll(out.get());
     run.err = detail::readAll(err.get());
