@@ -35,6 +35,11 @@ constexpr const char* kRateOutsideRange =
     "--rate %d is outside the sample rates of device %d: %u to %u Hz";
 constexpr const char* kSourcesAtMaximum =
     "--buffers %d is more than device %d plays; using its maximum of %u";
+constexpr const char* kLoadFromProcessorTime =
+    "load measured from the processor time of the idle counter threads";
+constexpr const char* kLoadFromIterations =
+    "load measured from the idle counter threads' iterations against the calibration (this "
+    "system cannot read a thread's processor time)";
 
 int caughtSignal(const CliEnvironment& env) {
     return env.stopSignal != nullptr ? env.stopSignal->load() : 0;
@@ -233,8 +238,20 @@ int lostOutput(CliEnvironment& env, int error, int status) {
     return status == kExitOk ? kExitFailed : status;
 }
 
+// With --verbose, once the run has measured: how the load meter measured idle time.
+void sayLoadMeasure(const engine::IdleCounter& counter, std::ostream& err) {
+    const engine::IdleMeasure measure = counter.idleMeasure();
+    if (measure == engine::IdleMeasure::None) return;
+    err << kPrefix
+        << (measure == engine::IdleMeasure::ProcessorTime ? kLoadFromProcessorTime
+                                                          : kLoadFromIterations)
+        << '\n'
+        << std::flush;
+}
+
 int runBenchmark(app::Program& program, CliHost& host, const CliOptions& o,
-                 engine::BenchSettings settings, CliEnvironment& env, OutputWatch& output) {
+                 engine::BenchSettings settings, CliEnvironment& env, OutputWatch& output,
+                 const engine::IdleCounter& idleCounter) {
     host.releaseConsole();
     program.enableMotion();
     int32_t result = 0;
@@ -261,6 +278,7 @@ int runBenchmark(app::Program& program, CliHost& host, const CliOptions& o,
             });
         host.releaseBoxes();
     }
+    if (o.verbose) sayLoadMeasure(idleCounter, env.err);
     if (result == engine::kRunStopped) return stoppedExit(env, kRunStopped);
     // A signal after the last sample: the run is whole and saved, the program still ends as
     // the signal asked.
@@ -294,6 +312,8 @@ int runCommand(const std::vector<std::string>& args, CliEnvironment& env, Output
         return kExitUsage;
     }
     CliHost host(env.err, env.tone);
+    if (!env.idleCounter) env.idleCounter = engine::makeThreadedIdleCounter(env.platform);
+    const engine::IdleCounter& idleCounter = *env.idleCounter;
     app::Program program(env.platform, host, env.sound, std::move(env.idleCounter),
                          app::RunLogStart::OnBeginLog);
     // Start-up (enumeration, clock measurement) cannot be cut short; what follows it can.
@@ -328,7 +348,7 @@ int runCommand(const std::vector<std::string>& args, CliEnvironment& env, Output
     // A batch sets its own source counts.
     if (!o.batch) capSources(settings, env.err);
     program.beginLog();
-    return runBenchmark(program, host, o, settings, env, output);
+    return runBenchmark(program, host, o, settings, env, output, idleCounter);
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ const char* const kUsage =
     "  --report FILE     write the device report of the device to FILE\n"
     "  --verbose         let the sound libraries (OpenAL Soft, ALSA) print their own\n"
     "                    messages on standard error (a level set in ALSOFT_LOGLEVEL is kept)\n"
+    "                    and say there, after a run, how the load was measured\n"
     "\n"
     "Exit status: 0 when the command did its work, 1 when a run failed, its results or the\n"
     "report could not be saved or standard output could not be written, 2 for a usage error,\n"

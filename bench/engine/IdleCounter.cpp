@@ -55,6 +55,8 @@ public:
     uint64_t takeCount() override;
     void stopCounting() override;
     uint32_t counterThreads() const override { return static_cast<uint32_t>(threads_.size()); }
+    bool idleTime(uint64_t& ns) override;
+    IdleMeasure idleMeasure() const override { return measure_; }
 
 private:
     struct Calibration {
@@ -84,6 +86,8 @@ private:
     // started.
     template <typename Body>
     std::vector<std::thread> startPerProcessor(const std::vector<int>& processors, Body body);
+    // The processor-time clocks of all counter threads, or none when one cannot be had.
+    std::vector<platform::ThreadClock> clocksOf(std::vector<std::thread>& threads);
 
     platform::Platform& platform_;
     const bool useCpuid_;
@@ -91,6 +95,8 @@ private:
     std::atomic<bool> running_{false};
     std::vector<PaddedCount> counts_;
     std::vector<std::thread> threads_;
+    std::vector<platform::ThreadClock> clocks_;  // one per counter thread, or none
+    IdleMeasure measure_ = IdleMeasure::None;
 };
 
 template <typename Body>
@@ -154,8 +160,40 @@ bool ThreadedIdleCounter::startCounting() {
     threads_ = startPerProcessor(processors, [this](std::size_t i, int processor) {
         countLoop(processor, counts_[i].value);
     });
-    if (threads_.empty()) running_.store(false, std::memory_order_relaxed);
-    return !threads_.empty();
+    if (threads_.empty()) {
+        running_.store(false, std::memory_order_relaxed);
+        measure_ = IdleMeasure::None;
+        return false;
+    }
+    clocks_ = clocksOf(threads_);
+    uint64_t ns = 0;
+    measure_ = idleTime(ns) ? IdleMeasure::ProcessorTime : IdleMeasure::Iterations;
+    return true;
+}
+
+std::vector<platform::ThreadClock> ThreadedIdleCounter::clocksOf(
+    std::vector<std::thread>& threads) {
+    std::vector<platform::ThreadClock> clocks;
+    clocks.reserve(threads.size());
+    for (auto& thread : threads) {
+        const auto clock = platform_.threadClock(thread);
+        // Idle time of some processors only would read their busy neighbours as load.
+        if (!clock) return {};
+        clocks.push_back(*clock);
+    }
+    return clocks;
+}
+
+bool ThreadedIdleCounter::idleTime(uint64_t& ns) {
+    if (clocks_.empty()) return false;
+    uint64_t total = 0;
+    for (const auto clock : clocks_) {
+        uint64_t threadNs = 0;
+        if (!platform_.readThreadClock(clock, threadNs)) return false;
+        total += threadNs;
+    }
+    ns = total;
+    return true;
 }
 
 void ThreadedIdleCounter::countLoop(int processor, std::atomic<uint64_t>& count) {
@@ -173,6 +211,8 @@ uint64_t ThreadedIdleCounter::takeCount() {
 }
 
 void ThreadedIdleCounter::stopCounting() {
+    // A joined thread's clock is gone; its number may soon name another thread's.
+    clocks_.clear();
     running_.store(false, std::memory_order_relaxed);
     for (auto& thread : threads_) thread.join();
     threads_.clear();

@@ -1,7 +1,10 @@
 #pragma once
 
 // The counting side of the CPU load meter: the idle loop run once at full priority to
-// calibrate it, then on counter threads at idle priority while the meter samples.
+// calibrate it, then on counter threads at idle priority while the meter samples. The
+// counter threads run only when nothing else wants their processor, so the processor time
+// the kernel gives them is the idle time itself; their iteration count is the measure on a
+// system that cannot tell a thread's processor time.
 
 #include <cstdint>
 #include <memory>
@@ -9,6 +12,13 @@
 #include "platform/Platform.h"
 
 namespace loadprobe::engine {
+
+// How the counting measures idle time.
+enum class IdleMeasure {
+    None,           // no counting has started yet
+    ProcessorTime,  // the processor time of the counter threads
+    Iterations,     // the iterations of the counter threads, against the calibration
+};
 
 class IdleCounter {
 public:
@@ -28,6 +38,13 @@ public:
     virtual void stopCounting() = 0;
     // How many counter threads count (the processors the meter compares against).
     virtual uint32_t counterThreads() const = 0;
+    // The processor time the kernel has given the counter threads since they started, summed,
+    // in nanoseconds; false when it cannot be read. Never blocks and allocates nothing.
+    virtual bool idleTime(uint64_t& ns) = 0;
+    // How the latest counting measures idle time: ProcessorTime when every counter thread's
+    // processor time could be read as it started. Kept after counting ends, so that a front
+    // end can say afterwards how a run measured.
+    virtual IdleMeasure idleMeasure() const = 0;
 };
 
 // The real counter: one thread per allowed processor, each pinned, at idle priority.

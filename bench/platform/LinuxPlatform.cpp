@@ -409,6 +409,23 @@ bool LinuxPlatform::setThreadAffinity(std::span<const int> processors) {
     return sched_setaffinity(0, set.size(), set.get()) == 0;
 }
 
+// ---- Thread processor time
+
+std::optional<ThreadClock> LinuxPlatform::threadClock(std::thread& thread) {
+    clockid_t id{};
+    if (!thread.joinable() || pthread_getcpuclockid(thread.native_handle(), &id) != 0)
+        return std::nullopt;
+    return ThreadClock{static_cast<int64_t>(id)};
+}
+
+// A thread's CPU clock is kept by the scheduler, whatever speed the processor runs at.
+bool LinuxPlatform::readThreadClock(ThreadClock clock, uint64_t& ns) {
+    timespec time{};
+    if (clock_gettime(static_cast<clockid_t>(clock.id), &time) != 0) return false;
+    ns = static_cast<uint64_t>(time.tv_sec) * kNsPerSecond + static_cast<uint64_t>(time.tv_nsec);
+    return true;
+}
+
 // ---- Files
 
 int LinuxPlatform::appendToFile(const std::string& path, std::span<const std::string_view> pieces) {

@@ -37,6 +37,9 @@ public:
     std::vector<int> threadAffinity() override;
     bool setThreadAffinity(std::span<const int> processors) override;
 
+    std::optional<ThreadClock> threadClock(std::thread& thread) override;
+    bool readThreadClock(ThreadClock clock, uint64_t& ns) override;
+
     int appendToFile(const std::string& path, std::span<const std::string_view> pieces) override;
     int writeFile(const std::string& path, std::string_view bytes) override;
     int removeFile(const std::string& path) override;

@@ -4,10 +4,12 @@
 // engine runs unchanged on the real machine (LinuxPlatform) and on a virtual clock in tests.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace loadprobe::platform {
@@ -39,6 +41,12 @@ enum class ThreadPriority : int { Idle = -15, Normal = 0, Highest = 2, TimeCriti
 // Raised where an identification instruction does not exist on this processor.
 struct CpuFault : std::runtime_error {
     using std::runtime_error::runtime_error;
+};
+
+// A thread's processor-time clock: what the kernel has given that one thread, readable from
+// any thread for as long as that thread has not been joined.
+struct ThreadClock {
+    int64_t id = 0;
 };
 
 // Error numbers returned by the file calls: 0 for success, otherwise an errno value.
@@ -79,6 +87,13 @@ public:
     // Affinity of the calling thread, as processor numbers.
     virtual std::vector<int> threadAffinity() = 0;
     virtual bool setThreadAffinity(std::span<const int> processors) = 0;
+
+    // The processor-time clock of a running thread; nothing where the system cannot tell a
+    // thread's processor time.
+    virtual std::optional<ThreadClock> threadClock(std::thread& thread) = 0;
+    // That thread's processor time so far, in nanoseconds; false when it cannot be read.
+    // Allocates nothing and never waits: the load meter reads it at every sample.
+    virtual bool readThreadClock(ThreadClock clock, uint64_t& ns) = 0;
 
     // Opens the file if it exists, else creates it, writes every piece at its end with one
     // write each, and closes it again. Returns kNoError or an errno value.

@@ -31,6 +31,7 @@ protected:
         out.str({});
         err.str({});
         auto counter = std::make_unique<FakeIdleCounter>(&platform);
+        counter->readsProcessorTime = counterReadsProcessorTime;
         return cli::runCli(args,
                            {platform,
                             sound,
@@ -52,6 +53,7 @@ protected:
         return lines;
     }
 
+    bool counterReadsProcessorTime = false;
     StoppingPlatform platform;  // never stops unless a test says when
     FakeSoundSystem sound;
     std::ostringstream out;
@@ -251,6 +253,52 @@ TEST_F(CliTest, RunPrintsOneLinePerSetAndTheFileName) {
     EXPECT_EQ(beeps, (std::vector<std::string>{"1000/1", "500/5"}));
     // Standard output is for results: the wave reader's line goes to standard error.
     EXPECT_EQ(err.str().rfind("Cannot find file vestreltestfile.wav\n", 0), 0u) << err.str();
+}
+
+// With --verbose a run says at its end how the meter measured the load; the results, the
+// results file and the run log are the same whatever it says.
+TEST_F(CliTest, VerboseSaysHowTheLoadWasMeasured) {
+    struct Case {
+        const char* name;
+        bool verbose;
+        bool processorTime;
+        std::string line;  // empty: no such line
+    };
+    const Case cases[] = {
+        {"processor time", true, true,
+         "loadprobe-cli: load measured from the processor time of the idle counter threads\n"},
+        {"iterations", true, false,
+         "loadprobe-cli: load measured from the idle counter threads' iterations against the "
+         "calibration (this system cannot read a thread's processor time)\n"},
+        {"not asked", false, true, ""},
+    };
+    const std::string resultsFile = "VL3D_Tuesday_04_November_2003_15_22_30.xml";
+    std::string firstResults, firstLog, firstOut;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        counterReadsProcessorTime = c.processorTime;
+        std::vector<std::string> args = {"--time", "1", "--modes", "2d"};
+        if (c.verbose) args.push_back("--verbose");
+        ASSERT_EQ(run(args), 0) << err.str();
+        const std::string text = err.str();
+        if (c.line.empty()) {
+            EXPECT_EQ(text.find("load measured"), std::string::npos) << text;
+        } else {
+            ASSERT_GE(text.size(), c.line.size());
+            EXPECT_EQ(text.substr(text.size() - c.line.size()), c.line);
+            EXPECT_EQ(text.find("load measured"), text.rfind("load measured")) << text;
+        }
+        if (firstOut.empty()) {
+            firstOut = out.str();
+            firstResults = readFile(resultsFile);
+            firstLog = readFile("Vestrel3dSoundBench.log");
+            ASSERT_FALSE(firstResults.empty());
+            ASSERT_FALSE(firstLog.empty());
+        }
+        EXPECT_EQ(out.str(), firstOut);
+        EXPECT_EQ(readFile(resultsFile), firstResults);
+        EXPECT_EQ(readFile("Vestrel3dSoundBench.log"), firstLog);
+    }
 }
 
 TEST_F(CliTest, DefaultModesAreThoseTheDeviceServes) {

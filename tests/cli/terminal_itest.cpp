@@ -97,6 +97,23 @@ TEST_F(CliTerminal, AShortRunPrintsOnlyResultsOnStandardOutput) {
     EXPECT_THAT(run.err, StartsWith("Cannot find file vestreltestfile.wav\n"));
     EXPECT_THAT(run.err, Not(HasSubstr("ALSA lib")));
     EXPECT_THAT(run.err, Not(HasSubstr("AL lib:")));
+    EXPECT_THAT(run.err, Not(HasSubstr("load measured")));
+}
+
+// Linux tells each thread's processor time, so the meter measures the idle time itself; asked
+// for more, the program says so after the run.
+TEST_F(CliTerminal, AVerboseRunSaysTheLoadCameFromProcessorTime) {
+    const ProgramRun list = cli({"--list-devices"});
+    ASSERT_EQ(list.status, 0);
+    const std::string renderer = split(linesOf(list.out).back(), '\t').front();
+
+    const ProgramRun run =
+        cli({"--device", renderer, "--time", "1", "--buffers", "2", "--modes", "2d", "--verbose"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.err,
+                HasSubstr("\nloadprobe-cli: load measured from the processor time of the idle "
+                          "counter threads\n"));
+    EXPECT_EQ(linesOf(run.out).size(), 4u) << run.out;
 }
 
 }  // namespace

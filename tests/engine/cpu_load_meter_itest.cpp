@@ -59,6 +59,8 @@ protected:
         ASSERT_TRUE(meter.start());
         ASSERT_GT(meter.calibrationCount(), 0u);
         ASSERT_EQ(counter->counterThreads(), platform.threadAffinity().size());
+        // Linux tells every thread's processor time: the load is measured from it.
+        ASSERT_EQ(meter.measure(), IdleMeasure::ProcessorTime);
     }
 
     // The mean of kSamples samples, after one that closes the interval since start.
@@ -71,6 +73,7 @@ protected:
             next += kSamplePeriod;
             std::this_thread::sleep_until(next);
             EXPECT_TRUE(meter.sample(load));
+            EXPECT_TRUE(meter.readings().processorTime.has_value());
             EXPECT_GE(load, 0.01f);
             EXPECT_LE(load, 100.0f);
             sum += load;

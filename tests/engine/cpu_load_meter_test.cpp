@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -222,6 +223,150 @@ TEST(LoadFromCounts, StaysFiniteInRangeAndFallsAsIdleIterationsRise) {
                         previous = load;
                     }
                 }
+}
+
+constexpr uint64_t kNsPerMs = 1'000'000;
+
+TEST(LoadFromIdleTime, ReadsTheIdleShareOfAllCounterThreads) {
+    struct Case {
+        const char* name;
+        uint64_t idleNs, intervalNs;
+        uint32_t threads;
+        float load;
+    };
+    const Case cases[] = {
+        {"fully idle", 500 * kNsPerMs, 500 * kNsPerMs, 1, kIdle},
+        {"never ran", 0, 500 * kNsPerMs, 1, kBusy},
+        {"half idle", 250 * kNsPerMs, 500 * kNsPerMs, 1, 100.0f - 0.5f * 99.99f},
+        {"a quarter idle", 125 * kNsPerMs, 500 * kNsPerMs, 1, 100.0f - 0.25f * 99.99f},
+        // Read a moment apart, the two clocks may give a little more than the interval.
+        {"a little more than the interval", 500 * kNsPerMs + 20000, 500 * kNsPerMs, 1, kIdle},
+        {"far more than the interval", ~0ull, 500 * kNsPerMs, 1, kIdle},
+        {"two threads, one idle", 500 * kNsPerMs, 500 * kNsPerMs, 2, 100.0f - 0.5f * 99.99f},
+        {"two threads, both idle", 1000 * kNsPerMs, 500 * kNsPerMs, 2, kIdle},
+        {"four threads, three idle", 1500 * kNsPerMs, 500 * kNsPerMs, 4, 100.0f - 0.75f * 99.99f},
+        // The same rule as for counts: a step, never 0/0.
+        {"zero-length interval, idle time", 10, 0, 2, kIdle},
+        {"zero-length interval, no idle time", 0, 0, 2, kBusy},
+        {"no counter threads", 0, 500 * kNsPerMs, 0, kBusy},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NEAR(loadFromIdleTime(c.idleNs, c.intervalNs, c.threads), c.load, kTolerance);
+    }
+}
+
+TEST(LoadFromIdleTime, StaysFiniteInRangeAndFallsAsIdleTimeRises) {
+    const uint64_t intervals[] = {0, 1, 500 * kNsPerMs, ~0ull};
+    const uint32_t threadCounts[] = {0, 1, 2, 256};
+    const uint64_t idles[] = {0, 1, 1000, 250 * kNsPerMs, 500 * kNsPerMs, 1ull << 50, ~0ull};
+    for (const uint64_t interval : intervals)
+        for (const uint32_t threads : threadCounts) {
+            float previous = kBusy;
+            for (const uint64_t idle : idles) {
+                SCOPED_TRACE(::testing::Message() << "idle " << idle << " interval " << interval
+                                                  << " threads " << threads);
+                const float load = loadFromIdleTime(idle, interval, threads);
+                ASSERT_TRUE(std::isfinite(load));
+                ASSERT_GE(load, kIdle);
+                ASSERT_LE(load, kBusy);
+                ASSERT_LE(load, previous);
+                previous = load;
+            }
+        }
+}
+
+// Two counter threads; the calibration says 5000 iterations per ms and processor, so the
+// iteration count of each interval is scripted to disagree with the processor time, as it
+// does when the processors change their clock after the calibration.
+class ProcessorTimeMeterTest : public ::testing::Test {
+protected:
+    ProcessorTimeMeterTest() {
+        counter.processors = 2;
+        counter.readsProcessorTime = true;
+        counter.idleTimesNs = {7 * kNsPerMs};  // what the threads had when the meter started
+    }
+
+    // One sample dtMs later, with the threads' summed processor time then at idleNs (absent:
+    // it cannot be read) and n iterations counted.
+    float sampleAfter(CpuLoadMeter& meter, uint32_t dtMs, std::optional<uint64_t> idleNs,
+                      uint64_t n) {
+        counter.counts.push_back(n);
+        counter.idleTimesNs.clear();
+        if (idleNs) counter.idleTimesNs.push_back(*idleNs);
+        platform.advanceMs(dtMs);
+        float load = -1.0f;
+        EXPECT_TRUE(meter.sample(load));
+        return load;
+    }
+
+    VirtualPlatform platform;
+    FakeIdleCounter counter{&platform};
+};
+
+TEST_F(ProcessorTimeMeterTest, ReadsTheProcessorTimeTheCounterThreadsGot) {
+    CpuLoadMeter meter(platform, counter);
+    ASSERT_TRUE(meter.start());
+    EXPECT_EQ(meter.measure(), IdleMeasure::ProcessorTime);
+    EXPECT_EQ(meter.calibrationCount(), kCalibrationIterations);  // calibrated all the same
+
+    // 500 ms on two threads: 1000 ms of processor time is all idle. The iterations (a
+    // processor slowed down since the calibration) would have read a quarter busy.
+    EXPECT_NEAR(sampleAfter(meter, 500, 1007 * kNsPerMs, 3750000), kIdle, kTolerance);
+    EXPECT_NEAR(meter.readings().iterations, 100.0f - 0.75f * 99.99f, kTolerance);
+    ASSERT_TRUE(meter.readings().processorTime.has_value());
+    EXPECT_NEAR(*meter.readings().processorTime, kIdle, kTolerance);
+
+    // 250 ms of 1000: a quarter idle, whatever was counted.
+    EXPECT_NEAR(sampleAfter(meter, 500, 1257 * kNsPerMs, 5000000), 100.0f - 0.25f * 99.99f,
+                kTolerance);
+    // No processor time at all: fully busy.
+    EXPECT_NEAR(sampleAfter(meter, 500, 1257 * kNsPerMs, 5000000), kBusy, kTolerance);
+    // Each sample covers the time since the previous one: 1500 ms of 2000 ms.
+    EXPECT_NEAR(sampleAfter(meter, 1000, 2757 * kNsPerMs, 0), 100.0f - 0.75f * 99.99f, kTolerance);
+    EXPECT_EQ(counter.takes, 4u);
+}
+
+TEST_F(ProcessorTimeMeterTest, TwoSamplesInTheSameInstantFollowTheStepRule) {
+    CpuLoadMeter meter(platform, counter);
+    ASSERT_TRUE(meter.start());
+    EXPECT_NEAR(sampleAfter(meter, 0, 7 * kNsPerMs + 1, 0), kIdle, kTolerance);
+    EXPECT_NEAR(sampleAfter(meter, 0, 7 * kNsPerMs + 1, 0), kBusy, kTolerance);
+}
+
+TEST_F(ProcessorTimeMeterTest, CountsIterationsWhereProcessorTimeCannotBeRead) {
+    counter.readsProcessorTime = false;
+    CpuLoadMeter meter(platform, counter);
+    ASSERT_TRUE(meter.start());
+    EXPECT_EQ(meter.measure(), IdleMeasure::Iterations);
+    // 2500000 of the 5000000 two idle threads count in 500 ms.
+    EXPECT_NEAR(sampleAfter(meter, 500, 1007 * kNsPerMs, 2500000), 100.0f - 0.5f * 99.99f,
+                kTolerance);
+    EXPECT_FALSE(meter.readings().processorTime.has_value());
+    EXPECT_EQ(counter.idleTimeReads, 0u);
+}
+
+// A read that fails leaves that sample, and the next (which has no start to measure from),
+// to the iteration count; the one after measures processor time again.
+TEST_F(ProcessorTimeMeterTest, ASampleWhoseProcessorTimeCannotBeReadCountsIterations) {
+    CpuLoadMeter meter(platform, counter);
+    ASSERT_TRUE(meter.start());
+    EXPECT_NEAR(sampleAfter(meter, 500, std::nullopt, 2500000), 100.0f - 0.5f * 99.99f, kTolerance);
+    EXPECT_FALSE(meter.readings().processorTime.has_value());
+    EXPECT_NEAR(sampleAfter(meter, 500, 1500 * kNsPerMs, 0), kBusy, kTolerance);
+    EXPECT_FALSE(meter.readings().processorTime.has_value());
+    EXPECT_NEAR(sampleAfter(meter, 500, 2000 * kNsPerMs, 0), 100.0f - 0.5f * 99.99f, kTolerance);
+    EXPECT_TRUE(meter.readings().processorTime.has_value());
+    EXPECT_EQ(meter.measure(), IdleMeasure::ProcessorTime);
+}
+
+TEST_F(ProcessorTimeMeterTest, AnUnstartedMeterMeasuresNothing) {
+    counter.startSucceeds = false;
+    CpuLoadMeter meter(platform, counter);
+    EXPECT_FALSE(meter.start());
+    EXPECT_EQ(meter.measure(), IdleMeasure::None);
+    EXPECT_NEAR(sampleAfter(meter, 500, 1007 * kNsPerMs, 0), kBusy, kTolerance);
+    EXPECT_EQ(counter.idleTimeReads, 0u);
 }
 
 }  // namespace

@@ -157,6 +157,7 @@ TEST(ThreadedIdleCounter, StartsNothingWithoutAnAllowedProcessor) {
     const auto counter = makeThreadedIdleCounter(platform);
     EXPECT_FALSE(counter->startCounting());
     EXPECT_EQ(counter->counterThreads(), 0u);
+    EXPECT_EQ(counter->idleMeasure(), IdleMeasure::None);
 }
 
 // The threads read the counter's run flag and counts; destruction must wait for them to
@@ -174,6 +175,63 @@ TEST(ThreadedIdleCounter, DestructionWaitsForTheCounterThreads) {
     callsAtDestruction = platform.cpuidCalls.load();
     for (int i = 0; i < 1000; ++i) std::this_thread::yield();
     EXPECT_EQ(platform.cpuidCalls.load(), callsAtDestruction);
+}
+
+// The idle time is the processor time of all counter threads together, read from the clock
+// of each thread the counter started.
+TEST(ThreadedIdleCounter, IdleTimeIsTheProcessorTimeOfAllCounterThreads) {
+    SharedPlatform platform;
+    platform.affinity = {0, 1, 2};
+    const auto counter = makeThreadedIdleCounter(platform);
+    EXPECT_EQ(counter->idleMeasure(), IdleMeasure::None);
+    uint64_t ns = 0;
+    EXPECT_FALSE(counter->idleTime(ns));  // nothing counts yet
+
+    ASSERT_TRUE(counter->startCounting());
+    EXPECT_EQ(counter->idleMeasure(), IdleMeasure::ProcessorTime);
+    ASSERT_EQ(platform.threadTimesNs.size(), 3u);  // one clock per counter thread
+    platform.threadTimesNs = {100, 20'000, 3'000'000};
+    ASSERT_TRUE(counter->idleTime(ns));
+    EXPECT_EQ(ns, 3'020'100u);
+    platform.threadTimesNs[1] = 520'000;
+    ASSERT_TRUE(counter->idleTime(ns));
+    EXPECT_EQ(ns, 3'520'100u);
+
+    // One thread that cannot be read makes the whole sum unreadable, not smaller.
+    platform.threadClockReads = false;
+    EXPECT_FALSE(counter->idleTime(ns));
+    platform.threadClockReads = true;
+
+    // A joined thread's clock is not read again; how the counting measured is kept.
+    counter->stopCounting();
+    EXPECT_FALSE(counter->idleTime(ns));
+    EXPECT_EQ(counter->idleMeasure(), IdleMeasure::ProcessorTime);
+}
+
+TEST(ThreadedIdleCounter, CountsIterationsWhereThreadProcessorTimeIsUnknown) {
+    struct Case {
+        const char* name;
+        bool clocks;
+        bool reads;
+    };
+    const Case cases[] = {
+        {"no thread clocks", false, true},
+        {"clocks that cannot be read", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SharedPlatform platform;
+        platform.affinity = {0, 1};
+        platform.threadClocks = c.clocks;
+        platform.threadClockReads = c.reads;
+        const auto counter = makeThreadedIdleCounter(platform);
+        ASSERT_TRUE(counter->startCounting());
+        EXPECT_EQ(counter->idleMeasure(), IdleMeasure::Iterations);
+        uint64_t ns = 0;
+        EXPECT_FALSE(counter->idleTime(ns));
+        EXPECT_GE(takeUntil(*counter, platform, 100, 2), 100u);  // still counting
+        counter->stopCounting();
+    }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 
 // A scripted idle counter: calibration reaches a chosen count in a chosen time on the virtual
-// clock, takeCount hands out queued counts, and the counter records what the meter asked.
+// clock, takeCount hands out queued counts, idleTime queued processor times (when the counter
+// is told it can read them), and the counter records what the meter asked.
 
 #include <cstdint>
 #include <deque>
@@ -23,6 +24,11 @@ public:
     bool startSucceeds = true;
     uint32_t processors = 1;
     std::deque<uint64_t> counts;  // taken one per takeCount(); 0 once empty
+    // Off: the counter threads' processor time cannot be read, and the meter counts
+    // iterations. On: one summed processor time per idleTime() while counting, the first for
+    // the meter's start; a read fails once they are used up.
+    bool readsProcessorTime = false;
+    std::deque<uint64_t> idleTimesNs;
 
     // Record
     uint32_t calibrations = 0;
@@ -34,7 +40,9 @@ public:
     uint32_t starts = 0;
     uint32_t stops = 0;
     uint32_t takes = 0;
+    uint32_t idleTimeReads = 0;
     bool counting = false;
+    engine::IdleMeasure measure = engine::IdleMeasure::None;
 
     uint32_t calibrate(uint32_t maxIterations, uint32_t maxMs) override {
         ++calibrations;
@@ -50,6 +58,9 @@ public:
     bool startCounting() override {
         ++starts;
         counting = startSucceeds;
+        if (startSucceeds)
+            measure = readsProcessorTime ? engine::IdleMeasure::ProcessorTime
+                                         : engine::IdleMeasure::Iterations;
         return startSucceeds;
     }
     uint64_t takeCount() override {
@@ -64,6 +75,14 @@ public:
         counting = false;
     }
     uint32_t counterThreads() const override { return counting ? processors : 0; }
+    bool idleTime(uint64_t& ns) override {
+        ++idleTimeReads;
+        if (!counting || !readsProcessorTime || idleTimesNs.empty()) return false;
+        ns = idleTimesNs.front();
+        idleTimesNs.pop_front();
+        return true;
+    }
+    engine::IdleMeasure idleMeasure() const override { return measure; }
 
 private:
     VirtualPlatform* platform_;

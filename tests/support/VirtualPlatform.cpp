@@ -64,6 +64,20 @@ bool VirtualPlatform::setThreadAffinity(std::span<const int> processors) {
     return true;
 }
 
+std::optional<platform::ThreadClock> VirtualPlatform::threadClock(std::thread&) {
+    if (!threadClocks) return std::nullopt;
+    const auto id = static_cast<int64_t>(threadClocksGiven_++);
+    if (threadTimesNs.size() < threadClocksGiven_) threadTimesNs.resize(threadClocksGiven_);
+    return platform::ThreadClock{id};
+}
+
+bool VirtualPlatform::readThreadClock(platform::ThreadClock clock, uint64_t& ns) {
+    const auto index = static_cast<size_t>(clock.id);
+    if (!threadClockReads || clock.id < 0 || index >= threadTimesNs.size()) return false;
+    ns = threadTimesNs[index];
+    return true;
+}
+
 int VirtualPlatform::appendToFile(const std::string& path,
                                   std::span<const std::string_view> pieces) {
     if (const auto e = writeErrors.find(path); e != writeErrors.end()) return e->second;

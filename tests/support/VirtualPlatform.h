@@ -46,6 +46,13 @@ public:
 
     platform::LocalTime time{2003, 11, 2, 4, 15, 22, 30, 0};
 
+    // Thread processor time. threadClock() hands out the clocks 0, 1, 2... in the order asked
+    // (none while threadClocks is false); clock i reads threadTimesNs[i], which the test sets,
+    // or fails while threadClockReads is false. Both are for the thread that runs the test.
+    bool threadClocks = true;
+    bool threadClockReads = true;
+    std::vector<uint64_t> threadTimesNs;
+
     // Injected file failures: errno returned for that path
     std::map<std::string, int> removeErrors;
     std::map<std::string, int> writeErrors;
@@ -80,6 +87,9 @@ public:
     std::vector<int> threadAffinity() override { return affinity; }
     bool setThreadAffinity(std::span<const int> processors) override;
 
+    std::optional<platform::ThreadClock> threadClock(std::thread& thread) override;
+    bool readThreadClock(platform::ThreadClock clock, uint64_t& ns) override;
+
     int appendToFile(const std::string& path, std::span<const std::string_view> pieces) override;
     int writeFile(const std::string& path, std::string_view bytes) override;
     int removeFile(const std::string& path) override;
@@ -88,6 +98,7 @@ public:
 
 private:
     platform::LinuxPlatform files_;
+    size_t threadClocksGiven_ = 0;
 };
 
 // Reads a whole file as bytes; empty when it does not exist.

@@ -1,8 +1,9 @@
 // meter-accuracy: runs the real CPU load meter while a synthetic load keeps a known share of
-// every processor busy, and compares the meter's mean reading with the busy share that the
-// kernel accounted in /proc/stat over the same interval.
+// every processor busy, and compares the meter's mean readings, from the counter threads'
+// processor time and from their iteration count, with the busy share that the kernel
+// accounted in /proc/stat over the same interval.
 //
-//   meter-accuracy [--seconds N]
+//   meter-accuracy [--seconds N] [--rounds N]
 //
 // The meter's own counter threads run at idle priority but are ordinary tasks to the kernel:
 // they fill every idle moment, so /proc/stat alone would show every processor fully busy.
@@ -12,11 +13,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -131,11 +134,36 @@ private:
 
 struct Row {
     int share = 0;
-    double meter = 0;
+    double processorTime = 0;  // mean reading from the counter threads' processor time
+    double iterations = 0;     // mean reading from their iteration count
     double procStat = 0;
     double steal = 0;
     int samples = 0;
+    int processorTimeSamples = 0;
 };
+
+// Runs one meter's samples over the duration and returns the mean of each reading.
+void sampleFor(loadprobe::engine::CpuLoadMeter& meter, std::chrono::seconds duration, Row& row) {
+    double processorTimeSum = 0;
+    double iterationsSum = 0;
+    float reading = 0;
+    auto next = Clock::now();
+    for (auto end = next + duration; next + kSamplePeriod <= end;) {
+        next += kSamplePeriod;
+        std::this_thread::sleep_until(next);
+        meter.sample(reading);
+        const loadprobe::engine::LoadReadings& readings = meter.readings();
+        iterationsSum += readings.iterations;
+        ++row.samples;
+        if (readings.processorTime) {
+            processorTimeSum += *readings.processorTime;
+            ++row.processorTimeSamples;
+        }
+    }
+    row.iterations = row.samples > 0 ? iterationsSum / row.samples : 0;
+    row.processorTime =
+        row.processorTimeSamples > 0 ? processorTimeSum / row.processorTimeSamples : NAN;
+}
 
 Row measureShare(loadprobe::engine::CpuLoadMeter& meter, loadprobe::platform::Platform& platform,
                  int share, std::chrono::seconds duration) {
@@ -149,19 +177,10 @@ Row measureShare(loadprobe::engine::CpuLoadMeter& meter, loadprobe::platform::Pl
 
     Row row;
     row.share = share;
-    double sum = 0;
-    auto next = Clock::now();
-    for (auto end = next + duration; next + kSamplePeriod <= end;) {
-        next += kSamplePeriod;
-        std::this_thread::sleep_until(next);
-        meter.sample(reading);
-        sum += reading;
-        ++row.samples;
-    }
+    sampleFor(meter, duration, row);
     const CpuTicks after = readProcStat();
     const uint64_t counterTicks = idleThreadTicks() - counterBefore;
 
-    row.meter = row.samples > 0 ? sum / row.samples : 0;
     const double total = static_cast<double>(after.total - before.total);
     const double busy =
         static_cast<double>(after.busy - before.busy) - static_cast<double>(counterTicks);
@@ -170,57 +189,119 @@ Row measureShare(loadprobe::engine::CpuLoadMeter& meter, loadprobe::platform::Pl
     return row;
 }
 
+// Absolute differences to /proc/stat of one measure, over every share of every round.
+struct Differences {
+    double sum = 0;
+    double worst = 0;
+    int count = 0;
+
+    void add(double difference) {
+        if (std::isnan(difference)) return;
+        sum += std::abs(difference);
+        worst = std::max(worst, std::abs(difference));
+        ++count;
+    }
+    double mean() const { return count > 0 ? sum / count : NAN; }
+    // The goal: at most 2 points off on average, no share more than 4.
+    bool withinGoal() const { return count > 0 && mean() <= 2.0 && worst <= 4.0; }
+};
+
+void printRoundHeader(int round, int rounds, const loadprobe::engine::CpuLoadMeter& meter,
+                      uint32_t threads, bool cpuid) {
+    std::printf(
+        "round %d of %d: calibration %u iterations in %u ms; %u counter threads; %s; "
+        "load from %s\n",
+        round, rounds, meter.calibrationCount(), meter.calibrationMs(), threads,
+        cpuid ? "CPUID loop" : "fixed work loop",
+        meter.measure() == loadprobe::engine::IdleMeasure::ProcessorTime
+            ? "processor time"
+            : "iterations (no thread processor time)");
+    std::printf("%7s %9s %12s %14s %10s %12s %9s %8s\n", "share %", "time %", "iterations %",
+                "/proc/stat %", "time diff", "iter. diff", "steal %", "samples");
+}
+
+// One meter, calibrated anew, through every share. False when its counter did not start.
+bool runRound(loadprobe::platform::LinuxPlatform& platform, int round, int rounds,
+              std::chrono::seconds duration, Differences& processorTime, Differences& iterations) {
+    const auto counter = loadprobe::engine::makeThreadedIdleCounter(platform);
+    loadprobe::engine::CpuLoadMeter meter(platform, *counter);
+    if (!meter.start()) return false;
+    printRoundHeader(round, rounds, meter, counter->counterThreads(), platform.hasCpuid());
+    for (const int share : kShares) {
+        const Row row = measureShare(meter, platform, share, duration);
+        const double timeDifference = row.processorTime - row.procStat;
+        const double iterationDifference = row.iterations - row.procStat;
+        processorTime.add(timeDifference);
+        iterations.add(iterationDifference);
+        std::printf("%7d %9.2f %12.2f %14.2f %+10.2f %+12.2f %9.2f %8d\n", row.share,
+                    row.processorTime, row.iterations, row.procStat, timeDifference,
+                    iterationDifference, row.steal, row.samples);
+        std::fflush(stdout);
+    }
+    meter.stop();
+    return true;
+}
+
+void printSummary(const Differences& processorTime, const Differences& iterations) {
+    std::printf("\n%-15s %17s %18s %24s\n", "measure", "mean |difference|", "worst |difference|",
+                "mean <= 2, worst <= 4");
+    const std::pair<const char*, const Differences*> measures[] = {
+        {"processor time", &processorTime}, {"iterations", &iterations}};
+    for (const auto& [name, d] : measures)
+        std::printf("%-15s %17.2f %18.2f %24s\n", name, d->mean(), d->worst,
+                    d->withinGoal() ? "yes" : "no");
+}
+
 void usage(std::FILE* out) {
     std::fprintf(out,
-                 "usage: meter-accuracy [--seconds N]\n"
+                 "usage: meter-accuracy [--seconds N] [--rounds N]\n"
                  "Runs the CPU load meter while every processor is kept busy for 0, 25, 50,\n"
                  "75 and 100 %% of the time, N seconds each (default 5), and prints the meter's\n"
-                 "mean reading beside the busy share from /proc/stat (the meter's own counter\n"
-                 "threads excluded). Steal is the part of that busy share during which the\n"
-                 "hypervisor ran something else.\n");
+                 "mean readings from the counter threads' processor time (time) and from their\n"
+                 "iteration count (iterations) beside the busy share from /proc/stat (the\n"
+                 "meter's own counter threads excluded). Steal is the part of that busy share\n"
+                 "during which the hypervisor ran something else. Each round (default 1)\n"
+                 "calibrates a new meter; the summary gives each measure's mean and worst\n"
+                 "absolute difference to /proc/stat over all shares and rounds.\n");
+}
+
+// Reads the value after a numeric option into `value`; false when it is missing or outside
+// [low, high].
+bool numberAfter(int argc, char** argv, int& i, long low, long high, long& value) {
+    if (i + 1 >= argc) return false;
+    char* end = nullptr;
+    value = std::strtol(argv[++i], &end, 10);
+    return *end == '\0' && value >= low && value <= high;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     long seconds = 5;
+    long rounds = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             usage(stdout);
             return 0;
         }
-        if (arg == "--seconds" && i + 1 < argc) {
-            char* end = nullptr;
-            seconds = std::strtol(argv[++i], &end, 10);
-            if (*end == '\0' && seconds >= 1 && seconds <= 3600) continue;
-        }
+        if (arg == "--seconds" && numberAfter(argc, argv, i, 1, 3600, seconds)) continue;
+        if (arg == "--rounds" && numberAfter(argc, argv, i, 1, 100, rounds)) continue;
         usage(stderr);
         return 2;
     }
 
     loadprobe::platform::LinuxPlatform platform;
-    const auto counter = loadprobe::engine::makeThreadedIdleCounter(platform);
-    loadprobe::engine::CpuLoadMeter meter(platform, *counter);
-    if (!meter.start()) {
-        std::fprintf(stderr, "meter-accuracy: the idle counter threads did not start\n");
-        return 1;
+    Differences processorTime;
+    Differences iterations;
+    for (int round = 1; round <= rounds; ++round) {
+        if (round > 1) std::printf("\n");
+        if (!runRound(platform, round, static_cast<int>(rounds), std::chrono::seconds(seconds),
+                      processorTime, iterations)) {
+            std::fprintf(stderr, "meter-accuracy: the idle counter threads did not start\n");
+            return 1;
+        }
     }
-    std::printf("calibration: %u iterations in %u ms; %u counter threads; %s\n",
-                meter.calibrationCount(), meter.calibrationMs(), counter->counterThreads(),
-                platform.hasCpuid() ? "CPUID loop" : "fixed work loop");
-    std::printf("%7s %9s %14s %12s %9s %8s\n", "share %", "meter %", "/proc/stat %", "difference",
-                "steal %", "samples");
-    bool withinTarget = true;
-    for (const int share : kShares) {
-        const Row row = measureShare(meter, platform, share, std::chrono::seconds(seconds));
-        const double difference = row.meter - row.procStat;
-        withinTarget = withinTarget && std::abs(difference) <= 5.0;
-        std::printf("%7d %9.2f %14.2f %+12.2f %9.2f %8d\n", row.share, row.meter, row.procStat,
-                    difference, row.steal, row.samples);
-        std::fflush(stdout);
-    }
-    meter.stop();
-    std::printf("within 5 points of /proc/stat at every share: %s\n", withinTarget ? "yes" : "no");
+    printSummary(processorTime, iterations);
     return 0;
 }
