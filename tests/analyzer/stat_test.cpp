@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "Stat/Summary.h"
+
 namespace {
 
 using namespace loadscope::stat;
@@ -335,6 +337,23 @@ TEST(RejectOutliers, NoSamplesThrow) {
     std::vector<double> none;
     EXPECT_THROW(RejectOutliers(none, "DirectSound 2D", messages.sink()), std::domain_error);
     EXPECT_THAT(messages.texts, IsEmpty());
+}
+
+// The summary is the rejection's result in figures: over every edge case, what is left gives
+// the mean and deviation, and the count removed is the difference, messages included.
+TEST(SummarizeSet, FiguresOfWhatTheRejectionLeaves) {
+    for (const RejectionCase& c : rejectionCases()) {
+        SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(c.samples.size()) + " samples");
+        Messages messages;
+        const SetSummary summary = SummarizeSet(c.samples, c.mode, messages.sink());
+        EXPECT_EQ(summary.samplesRead, static_cast<int>(c.samples.size()));
+        EXPECT_EQ(summary.samplesRemoved, static_cast<int>(c.samples.size() - c.left.size()));
+        EXPECT_EQ(summary.mean, Mean(c.left));
+        EXPECT_EQ(summary.standardDeviation, StandardDeviation(c.left));
+        EXPECT_EQ(messages.texts, c.messages);
+    }
+    Messages messages;
+    EXPECT_THROW(SummarizeSet({}, "DirectSound 2D", messages.sink()), std::domain_error);
 }
 
 }  // namespace
