@@ -8,13 +8,19 @@ add_library(ls_ui STATIC ${ui_sources})
 set_target_properties(ls_ui PROPERTIES AUTOMOC ON)
 target_link_libraries(ls_ui PUBLIC ls_core Qt6::Widgets Qt6::Charts)
 
+# The comparison of files: the scaling chart and the comparison window.
+file(GLOB scaling_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/scaling/*.cpp")
+add_library(ls_scaling STATIC ${scaling_sources})
+set_target_properties(ls_scaling PROPERTIES AUTOMOC ON)
+target_link_libraries(ls_scaling PUBLIC ls_compare ls_ui Qt6::Widgets Qt6::Charts)
+
 add_executable(loadscope main.cpp)
 target_compile_definitions(loadscope PRIVATE LOADSCOPE_VERSION="${PROJECT_VERSION}")
-target_link_libraries(loadscope PRIVATE ls_ui)
+target_link_libraries(loadscope PRIVATE ls_ui ls_scaling)
 
 file(GLOB cli_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/cli/*.cpp")
 add_executable(loadscope-cli ${cli_sources})
 target_compile_definitions(loadscope-cli PRIVATE LOADSCOPE_VERSION="${PROJECT_VERSION}")
-target_link_libraries(loadscope-cli PRIVATE ls_ui)
+target_link_libraries(loadscope-cli PRIVATE ls_ui ls_scaling)
 
 install(TARGETS loadscope loadscope-cli)

@@ -1,14 +1,13 @@
 #include "Cli.h"
 
-#include <QSaveFile>
-#include <QString>
-#include <cerrno>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <optional>
 #include <ostream>
 
+#include "CliOutput.h"
+#include "CliTexts.h"
+#include "CompareCommand.h"
 #include "mainform/Analyzer.h"
 #include "mainform/Chart.h"
 #include "mainform/XmlResults.h"
@@ -16,13 +15,6 @@
 namespace loadscope::cli {
 
 namespace {
-
-constexpr const char* kProgram = "loadscope-cli: ";
-constexpr const char* kCannotWriteOutput = "cannot write to standard output";
-constexpr const char* kCannotWritePlot = "cannot write ";
-constexpr const char* kCannotEncodePlot = "the picture could not be encoded as PNG";
-
-enum Status { kFilled = 0, kFailed = 1, kUsageError = 2 };
 
 // The window as the analyzer sees it: the dialog always picks the file of the command line and
 // the message boxes are lines on standard error.
@@ -65,50 +57,6 @@ std::optional<ChartLines> selectedLines(const Analyzer& analyzer, int column, Cl
         terminal.messageBox(error.what());
         return std::nullopt;
     }
-}
-
-int usageError(std::ostream& err, const std::string& reason) {
-    err << kProgram << reason << '\n';
-    return kUsageError;
-}
-
-int failure(std::ostream& err, const std::string& reason) {
-    err << kProgram << reason << '\n';
-    return kFailed;
-}
-
-// Whether everything written to standard output reached it; says why not when it did not. A
-// full disk or a closed pipe must not pass for a grid printed.
-bool delivered(std::ostream& out, std::ostream& err) {
-    out.flush();
-    if (out) return true;
-    const int cause = errno;  // of the write that failed: the stream makes no calls once bad
-    failure(err, cause == 0 ? kCannotWriteOutput
-                            : std::string(kCannotWriteOutput) + ": " + std::strerror(cause));
-    return false;
-}
-
-// The picture appears under its name whole or not at all: it is written beside it and takes
-// the name only once complete. Returns why it failed, if it did.
-std::optional<std::string> savePicture(const QImage& picture, const std::string& file) {
-    QSaveFile png(QString::fromStdString(file));
-    if (!png.open(QIODevice::WriteOnly)) return png.errorString().toStdString();
-    if (!picture.save(&png, "PNG")) {
-        const bool writeFailed = png.error() != QFileDevice::NoError;
-        const std::string reason =
-            writeFailed ? png.errorString().toStdString() : kCannotEncodePlot;
-        png.cancelWriting();
-        return reason;
-    }
-    // The writes so far may sit in the file's buffer; commit() would flush them without minding
-    // a failure, and rename a cut-off picture into place.
-    if (!png.flush()) {
-        const std::string reason = png.errorString().toStdString();
-        png.cancelWriting();
-        return reason;
-    }
-    if (!png.commit()) return png.errorString().toStdString();
-    return std::nullopt;
 }
 
 // The file is read here rather than behind the open dialog, so that one that cannot be read is
@@ -156,7 +104,7 @@ int load(const CliOptions& options, std::ostream& out, std::ostream& err) {
 
 }  // namespace
 
-int runCli(const CliOptions& options, std::ostream& out, std::ostream& err) {
+int runCli(const CliOptions& options, std::ostream& out, std::ostream& err, bool errIsTerminal) {
     switch (options.command) {
         case Command::Help:
             out << kUsage;
@@ -164,6 +112,8 @@ int runCli(const CliOptions& options, std::ostream& out, std::ostream& err) {
         case Command::Version:
             out << "loadscope-cli " << LOADSCOPE_VERSION << '\n';
             return delivered(out, err) ? kFilled : kFailed;
+        case Command::Compare:
+            return compareFiles(options, out, err, errIsTerminal);
         case Command::Load:
             break;
     }

@@ -1,5 +1,7 @@
 // loadscope-cli: the analyzer's load and analysis without a window.
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <iostream>
 #include <optional>
@@ -20,7 +22,7 @@ int main(int argc, char** argv) {
     // The chart is a widget: pictures need an application, without a display unless the caller
     // chose a platform.
     std::optional<QApplication> app;
-    if (parsed.options->plotColumn) {
+    if (parsed.options->drawsPicture()) {
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
         }
@@ -28,5 +30,5 @@ int main(int argc, char** argv) {
         app.emplace(argc, argv);
         ui::useDotDecimalSeparator();
     }
-    return cli::runCli(*parsed.options, std::cout, std::cerr);
+    return cli::runCli(*parsed.options, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
 }

@@ -35,19 +35,6 @@ const TResultsSet& setAt(const TResultsCollection& collection, int index) {
     return collection.Sets[static_cast<size_t>(index)];
 }
 
-// One set as read from its element; the caller copies it for the second collection.
-TResultsSet readSet(const IXMLResultsSetType& element) {
-    TResultsSet set;
-    set.DeviceText = element.DeviceName();
-    set.ModeText = element.TestMode();
-    set.BuffersText = std::to_string(element.NBuffers());
-    set.RateText = std::to_string(element.SampleRate());
-    const auto results = element.Result();
-    for (int k = 0; k < results->Count(); ++k)
-        set.Samples.Add(parseNumber(results->Items(k)->Data()));
-    return set;
-}
-
 std::string toText(double value, std::chars_format format, int precision) {
     std::array<char, 400> text{};
     const auto end =
@@ -71,6 +58,19 @@ int decimalExponent(double magnitude) {
 }
 
 }  // namespace
+
+// The caller copies the set for the second collection.
+TResultsSet ReadResultsSet(const IXMLResultsSetType& element) {
+    TResultsSet set;
+    set.DeviceText = element.DeviceName();
+    set.ModeText = element.TestMode();
+    set.BuffersText = std::to_string(element.NBuffers());
+    set.RateText = std::to_string(element.SampleRate());
+    const auto results = element.Result();
+    for (int k = 0; k < results->Count(); ++k)
+        set.Samples.Add(parseNumber(results->Items(k)->Data()));
+    return set;
+}
 
 GridText::GridText()
     : columns_(kStartColumns, std::vector<std::string>(kStartRows)), rows_(kStartRows) {
@@ -167,7 +167,7 @@ void Analyzer::loadDocument(std::string_view bytes, const std::string& fileName)
         ResultsBefore.Sets.reserve(static_cast<size_t>(sets->Count()));
         ResultsAfter.Sets.reserve(static_cast<size_t>(sets->Count()));
         for (int index = 0; index < sets->Count(); ++index) {
-            TResultsSet before = readSet(*sets->Items(index));
+            TResultsSet before = ReadResultsSet(*sets->Items(index));
             TResultsSet after = before;
             ResultsBefore.Sets.push_back(std::move(before));
             ResultsAfter.Sets.push_back(std::move(after));

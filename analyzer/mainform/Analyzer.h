@@ -59,6 +59,12 @@ public:
     virtual void gridChanged() = 0;
 };
 
+class IXMLResultsSetType;
+
+// One set as the analyzer reads it from its element: its texts and its samples as loaded.
+// Throws XmlFormatError (or std::out_of_range) when the element does not hold a readable set.
+TResultsSet ReadResultsSet(const IXMLResultsSetType& element);
+
 struct ChartLines {
     std::vector<double> before;  // x = position in the list
     std::vector<double> after;
