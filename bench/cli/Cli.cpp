@@ -13,7 +13,9 @@
 #include "app/DeviceReport.h"
 #include "app/Program.h"
 #include "app/RunFolder.h"
+#include "cli/BatchTable.h"
 #include "cli/CliOptions.h"
+#include "cli/SavedSets.h"
 #include "engine/TestMode.h"
 #include "platform/Format.h"
 #include "platform/StopSignals.h"
@@ -35,6 +37,10 @@ constexpr const char* kRateOutsideRange =
     "--rate %d is outside the sample rates of device %d: %u to %u Hz";
 constexpr const char* kSourcesAtMaximum =
     "--buffers %d is more than device %d plays; using its maximum of %u";
+constexpr const char* kBatchSkips3DSoftware =
+    "--batch does not measure 3dsw (3D software); its passes measure the other modes asked for";
+constexpr const char* kBatchOnly3DSoftware =
+    "--batch does not measure 3dsw (3D software); ask for 2d, 3dhw or eax";
 constexpr const char* kLoadFromProcessorTime =
     "load measured from the processor time of the idle counter threads";
 constexpr const char* kLoadFromIterations =
@@ -85,6 +91,15 @@ std::string rateError(const engine::BenchSettings& s, const sound::DeviceInfo& d
     return format(kRateOutsideRange, s.sampleRate, s.device, d.minSampleRate, d.maxSampleRate);
 }
 
+// A batch never measures 3D software: asked for, it is said so, and refused when it is all that
+// was asked for. Returns an error line, empty when the run goes on.
+std::string batchModes(const CliOptions& o, const engine::BenchSettings& s, std::ostream& err) {
+    if (!o.batch || !o.modesGiven || s.test3DSoftware == 0) return {};
+    if (s.test2D == 0 && s.test3DHardware == 0 && s.test3DEax == 0) return kBatchOnly3DSoftware;
+    err << kPrefix << kBatchSkips3DSoftware << '\n';
+    return {};
+}
+
 // No mode plays more sources than there are slots: a larger count becomes the maximum, said
 // once on standard error, so that the results file records what was played.
 void capSources(engine::BenchSettings& s, std::ostream& err) {
@@ -96,21 +111,17 @@ void capSources(engine::BenchSettings& s, std::ostream& err) {
 
 // Mode text, sources, sample rate, samples and mean load of one saved set.
 std::string summaryLine(const TiXmlElement& set) {
-    auto textOf = [&set](const char* name) -> std::string {
-        const TiXmlElement* e = set.FirstChildElement(name);
-        return e && e->GetText() ? e->GetText() : "";
-    };
     size_t samples = 0;
     double sum = 0;
-    for (const TiXmlElement* r = set.FirstChildElement("Result"); r;
-         r = r->NextSiblingElement("Result")) {
-        const TiXmlElement* data = r->FirstChildElement("Data");
-        if (!data || !data->GetText()) continue;
-        sum += std::strtod(data->GetText(), nullptr);
+    for (const std::string& text : sampleTexts(set)) {
+        if (text.empty()) continue;
+        sum += std::strtod(text.c_str(), nullptr);
         ++samples;
     }
-    return format("%s\t%s\t%s\t%zu\t%.2f", textOf("TestMode").c_str(), textOf("nBuffers").c_str(),
-                  textOf("SampleRate").c_str(), samples, samples ? sum / samples : 0.0);
+    return format("%s\t%s\t%s\t%zu\t%.2f", childText(set, engine::text::kTestMode).c_str(),
+                  childText(set, engine::text::kBufferCount).c_str(),
+                  childText(set, engine::text::kSampleRate).c_str(), samples,
+                  samples ? sum / samples : 0.0);
 }
 
 // Names the columns of summaryLine, once before the first saved set.
@@ -119,15 +130,7 @@ constexpr const char* kSummaryHeader = "mode\tsources\tsample_rate\tsamples\tmea
 void printSaved(std::ostream& out, const engine::BenchSettings& s, const engine::ResultSets& sets,
                 const std::string& file, bool& headerShown) {
     if (!std::exchange(headerShown, true)) out << kSummaryHeader << '\n';
-    using engine::TestMode;
-    const std::pair<TestMode, int32_t> modes[] = {
-        {TestMode::Empty, 1},
-        {TestMode::DirectSound2D, s.test2D},
-        {TestMode::DirectSound3DSoftware, s.test3DSoftware},
-        {TestMode::DirectSound3DHardware, s.test3DHardware},
-        {TestMode::DirectSound3DEax, s.test3DEax}};
-    for (const auto& [mode, flag] : modes)
-        if (flag != 0) out << summaryLine(sets[mode]) << '\n';
+    for (const engine::TestMode mode : savedModes(s)) out << summaryLine(sets[mode]) << '\n';
     out << "Saved " << file << '\n' << std::flush;
 }
 
@@ -257,6 +260,7 @@ int runBenchmark(app::Program& program, CliHost& host, const CliOptions& o,
     int32_t result = 0;
     bool headerShown = false;
     bool saveFailed = false;
+    BatchTable table;
     {
         ProgressPrinter printer(program.progress(), env.err, env.progressInPlace,
                                 settings.durationSeconds, env.stopSignal);
@@ -268,6 +272,7 @@ int runBenchmark(app::Program& program, CliHost& host, const CliOptions& o,
                 host.showHeldBoxes();
                 printSaved(env.out, s, sets, file, headerShown);
                 output.check();
+                if (o.batch) table.addPass(s, sets, file);
             },
             [&](const std::string& failure) {
                 host.dropHeldBoxes();
@@ -283,6 +288,11 @@ int runBenchmark(app::Program& program, CliHost& host, const CliOptions& o,
     // A signal after the last sample: the run is whole and saved, the program still ends as
     // the signal asked.
     if (caughtSignal(env) != 0) return stoppedExit(env, kStoppedAfterRun);
+    // A batch that ran to its end sums up what its saved passes measured.
+    if (result == 1 && !table.empty()) {
+        table.print(env.out, env.err);
+        output.check();
+    }
     // A run whose results could not be saved (any pass of a batch) has lost its data.
     return result != 0 && !saveFailed ? kExitOk : kExitFailed;
 }
@@ -341,6 +351,7 @@ int runCommand(const std::vector<std::string>& args, CliEnvironment& env, Output
     engine::BenchSettings settings = o.settings;
     std::string error = settleModes(o, *device, settings);
     if (error.empty()) error = rateError(settings, *device);
+    if (error.empty()) error = batchModes(o, settings, env.err);
     if (!error.empty()) {
         env.err << kPrefix << error << '\n';
         return kExitUsage;

@@ -311,11 +311,33 @@ TEST_F(CliTest, DefaultModesAreThoseTheDeviceServes) {
 TEST_F(CliTest, BatchSavesOncePerPass) {
     ASSERT_EQ(run({"--batch", "--time", "0", "--modes", "2d"}), 0) << err.str();
     const auto lines = outLines();
-    ASSERT_EQ(lines.size(), 16u);  // one header for the whole batch
+    // One header for the whole batch, three lines a pass, then the batch's table: a blank
+    // line, the title, the sources, the idle set and 2D, a blank line and the plotting command.
+    ASSERT_EQ(lines.size(), 23u);
     EXPECT_EQ(lines[0].rfind("mode\t", 0), 0u);
     EXPECT_EQ(lines[2], "DirectSound 2D\t8\t44100\t1\t100.00");
     EXPECT_EQ(lines[14], "DirectSound 2D\t64\t44100\t1\t100.00");
     EXPECT_EQ(lines[15], "Saved Batch_VL3D_Tuesday_04_November_2003_15_22_30.xml");
+    EXPECT_EQ(lines[16], "");
+    EXPECT_EQ(lines[18], "mode\t8\t16\t24\t32\t64");
+    EXPECT_EQ(lines[20], "DirectSound 2D\t100.0000\t100.0000\t100.0000\t100.0000\t100.0000");
+}
+
+// A batch never measures 3D software: asked for beside other modes it is said to be left out,
+// asked for alone the batch is refused before anything runs.
+TEST_F(CliTest, BatchSaysItLeavesOut3DSoftware) {
+    EXPECT_EQ(run({"--batch", "--time", "0", "--modes", "3dsw"}), 2);
+    EXPECT_EQ(err.str(),
+              "loadprobe-cli: --batch does not measure 3dsw (3D software); ask for 2d, 3dhw or "
+              "eax\n");
+    EXPECT_EQ(readFile("Vestrel3dSoundBench.log").find("BATCH"), std::string::npos);
+
+    ASSERT_EQ(run({"--batch", "--time", "0", "--modes", "2d,3dsw"}), 0) << err.str();
+    EXPECT_EQ(err.str().rfind("loadprobe-cli: --batch does not measure 3dsw (3D software); its "
+                              "passes measure the other modes asked for\n",
+                              0),
+              0u);
+    EXPECT_EQ(out.str().find("DirectSound 3D software"), std::string::npos);
 }
 
 TEST_F(CliTest, FailedRunShowsTheFatalMessage) {
