@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QStyleHints>
 #include <clocale>
 #include <string>
 #include <utility>
@@ -59,6 +60,12 @@ protected:
 
 TEST_F(BenchOnDesktop, RealDoubleClicksOnABoxCountAsTwoClicks) {
     shell::MainWindow& w = show();
+    // The X server stamps each click when it arrives; on a busy machine xdotool's 300 ms gap
+    // can arrive past the desktop's usual 400 ms. A longer double-click time keeps every gap
+    // below inside it; the window's handling does not depend on the length.
+    QStyleHints& hints = *QGuiApplication::styleHints();
+    const int usualInterval = hints.mouseDoubleClickInterval();
+    hints.setMouseDoubleClickInterval(1000);
     // Gaps between the two clicks, all within the double-click time.
     const std::vector<std::pair<Control, int>> cases = {
         {Control::Test2D, 50}, {Control::Batch, 150}, {Control::ExternalWave, 300}};
@@ -82,6 +89,7 @@ TEST_F(BenchOnDesktop, RealDoubleClicksOnABoxCountAsTwoClicks) {
         desktop::settle(QApplication::doubleClickInterval() + 100);
     }
     EXPECT_TRUE(starts.empty());
+    hints.setMouseDoubleClickInterval(usualInterval);
 }
 
 TEST_F(BenchOnDesktop, EnterInTheBuffersFieldEndsTheNumberTheRunUses) {
