@@ -111,6 +111,7 @@ MainWindow::MainWindow(ShellServices services)
                                               std::move(services.idleCounter));
     stopRequest_ = services.stopRequest;
     program_->setStopRequest(stopRequest_);
+    status_ = std::move(services.status);
 
     labels_ = {text::kSampleRateLabel, text::kBuffersLabel, text::kTimeLabel, text::kBatchLabel,
                text::kExternalWaveLabel};

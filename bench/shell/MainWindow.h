@@ -54,6 +54,8 @@ struct ShellServices {
     // Non-zero once a stop signal came: a run ends at its next sample, unsaved, and the window
     // closes as soon as no run is under way. Optional.
     const std::atomic<int>* stopRequest = nullptr;
+    // The status line until the first run or report replaces it: where files are saved.
+    std::string status = {};
 };
 
 // The nine skinned controls, in the order their pictures are drawn.
@@ -95,7 +97,8 @@ public:
     app::Program& program() { return *program_; }
     SkinControl& control(Control c) { return controls_[static_cast<size_t>(c)]; }
     const std::string& deviceTitle() const { return deviceTitle_; }
-    // The line below the controls: where the last run's results went, or why they did not.
+    // The line below the controls: where the last run's results went, or why they did not;
+    // before that, where files are saved.
     const std::string& status() const { return status_; }
     const std::string& testTitle(TestBox box) const {
         return testTitles_[static_cast<size_t>(box)];
@@ -158,7 +161,7 @@ private:
     std::unique_ptr<app::Program> program_;
     std::array<std::string, 5> labels_;
     std::string deviceTitle_;
-    std::string status_;  // where the last run's results went, or why they did not
+    std::string status_;  // where files are saved, or where the last run's results went
     std::array<std::string, kTestCount> testTitles_;
     QListWidget deviceList_{this};
     NumberField sampleRate_{this};

@@ -39,6 +39,16 @@ inline constexpr const char* kTestScreenTitle = "VESTRELBENCHWINDOW";
 inline constexpr const char* kSavedIn = "Saved %s in %s";
 inline constexpr const char* kSavedBatchIn = "Saved %d results files in %s";
 
+// Where the run log, the results files and the reports go, on the status line from the start
+// (the home folder written as ~); all but the first also on standard error, in full.
+inline constexpr const char* kFilesSavedIn = "Files are saved in %s";
+inline constexpr const char* kSavedInHomeInstead = "%s is not writable; files are saved in %s";
+inline constexpr const char* kNothingWritable = "%s and %s are not writable; nothing can be saved";
+inline constexpr const char* kNoHomeFolder =
+    "%s is not writable and HOME is not set; nothing can be saved";
+// The started folder, once it has been removed and has no name any more.
+inline constexpr const char* kRemovedStartFolder = "The removed start folder";
+
 // A second benchmark started in the folder of a running one; the program then ends.
 inline constexpr const char* kFolderBusyTitle = "loadprobe";
 inline constexpr const char* kFolderBusy =

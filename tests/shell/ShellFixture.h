@@ -81,6 +81,7 @@ protected:
             },
             std::make_unique<FakeIdleCounter>(&platform),
             std::move(bitmapRoot)};
+        services.status = startStatus;
         if (recordStarts)
             services.start = [this](const engine::BenchSettings& s, bool batch, bool wave) {
                 starts.push_back({s, batch, wave});
@@ -142,6 +143,7 @@ protected:
     ScriptedDialogs dialogs;
     std::vector<std::string> tones;
     std::vector<StartCall> starts;
+    std::string startStatus;  // what the program tells the window about its folder
     std::unique_ptr<shell::MainWindow> window;
 };
 
