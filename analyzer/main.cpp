@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ProjectVersion.h"
 #include "mainform/TMainForm1.h"
 #include "mainform/TMainForm1Startup.h"
 #include "scaling/CompareStartup.h"
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (asksFor(argc, argv, "--version")) {
-        std::cout << "loadscope " LOADSCOPE_VERSION "\n";
+        std::cout << "loadscope " << project::kVersion << '\n';
         return 0;
     }
     if (const auto files = loadscope::ui::compareFiles(argc, argv); files && files->empty()) {

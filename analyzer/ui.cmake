@@ -15,12 +15,10 @@ set_target_properties(ls_scaling PROPERTIES AUTOMOC ON)
 target_link_libraries(ls_scaling PUBLIC ls_compare ls_ui Qt6::Widgets Qt6::Charts)
 
 add_executable(loadscope main.cpp)
-target_compile_definitions(loadscope PRIVATE LOADSCOPE_VERSION="${PROJECT_VERSION}")
-target_link_libraries(loadscope PRIVATE ls_ui ls_scaling)
+target_link_libraries(loadscope PRIVATE ls_ui ls_scaling project_version)
 
 file(GLOB cli_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/cli/*.cpp")
 add_executable(loadscope-cli ${cli_sources})
-target_compile_definitions(loadscope-cli PRIVATE LOADSCOPE_VERSION="${PROJECT_VERSION}")
-target_link_libraries(loadscope-cli PRIVATE ls_ui ls_scaling)
+target_link_libraries(loadscope-cli PRIVATE ls_ui ls_scaling project_version)
 
 install(TARGETS loadscope loadscope-cli)

@@ -4,6 +4,9 @@
 # machine: a package counts as present only when dpkg has it installed AND the file the build
 # takes from it is on disk.
 #
+# With --package it also installs the tools that make and check the Debian package
+# (scripts/package.sh).
+#
 # Needs root, or sudo without a password; otherwise it names the packages and the command to
 # run as root, and exits 1. apt's output goes to build/setup.log; the terminal gets one line per
 # step, and the end of the log when a step fails.
@@ -39,6 +42,15 @@ declare -A needs=(
   [xdotool]=/usr/bin/xdotool
   [x11-utils]=/usr/bin/xprop
 )
+if [[ ${1:-} == --package ]]; then
+  # CPack computes the package's dependencies with dpkg-shlibdeps, which finds the programs
+  # with file; lintian checks the package.
+  needs+=(
+    [dpkg-dev]=/usr/bin/dpkg-shlibdeps
+    [file]=/usr/bin/file
+    [lintian]=/usr/bin/lintian
+  )
+fi
 
 source scripts/common.sh
 log=build/setup.log

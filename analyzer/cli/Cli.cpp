@@ -8,6 +8,7 @@
 #include "CliOutput.h"
 #include "CliTexts.h"
 #include "CompareCommand.h"
+#include "ProjectVersion.h"
 #include "mainform/Analyzer.h"
 #include "mainform/Chart.h"
 #include "mainform/XmlResults.h"
@@ -110,7 +111,7 @@ int runCli(const CliOptions& options, std::ostream& out, std::ostream& err, bool
             out << kUsage;
             return delivered(out, err) ? kFilled : kFailed;
         case Command::Version:
-            out << "loadscope-cli " << LOADSCOPE_VERSION << '\n';
+            out << "loadscope-cli " << project::kVersion << '\n';
             return delivered(out, err) ? kFilled : kFailed;
         case Command::Compare:
             return compareFiles(options, out, err, errIsTerminal);

@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "ProjectVersion.h"
 #include "app/DeviceReport.h"
 #include "app/Program.h"
 #include "app/RunFolder.h"
@@ -17,6 +18,7 @@
 #include "cli/CliOptions.h"
 #include "cli/SavedSets.h"
 #include "engine/TestMode.h"
+#include "engine/Texts.h"
 #include "platform/Format.h"
 #include "platform/StopSignals.h"
 
@@ -24,7 +26,8 @@ namespace loadprobe::cli {
 
 namespace {
 
-constexpr const char* kVersion = "loadprobe-cli 1.0 (v 1.0 release)";
+// The program's version, then the version text its results files carry.
+constexpr const char* kVersionLine = "loadprobe-cli %s (%s)";
 constexpr const char* kFolderBusy =
     "another run is using this folder (%s): its run log is held until that run ends; wait "
     "for it or run in another folder";
@@ -310,7 +313,7 @@ int runCommand(const std::vector<std::string>& args, CliEnvironment& env, Output
         return kExitOk;
     }
     if (o.command == Command::Version) {
-        env.out << kVersion << '\n';
+        env.out << format(kVersionLine, project::kVersion, engine::text::kVersion) << '\n';
         return kExitOk;
     }
 

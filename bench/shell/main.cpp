@@ -7,11 +7,15 @@
 #include <iostream>
 #include <string>
 
+#include "ProjectVersion.h"
 #include "app/RunFolder.h"
+#include "engine/Texts.h"
+#include "platform/Folders.h"
 #include "platform/Format.h"
 #include "platform/LinuxPlatform.h"
 #include "platform/StopSignals.h"
 #include "shell/MainWindow.h"
+#include "shell/RunFolderNote.h"
 #include "shell/ShellDialogs.h"
 #include "shell/Texts.h"
 #include "sound/openal/LibraryMessages.h"
@@ -22,7 +26,9 @@ namespace {
 constexpr const char* kUsage =
     "Usage: loadprobe\n"
     "Opens the benchmark window: pick a sound device, tick the tests and press Start benchmark.\n"
-    "The run log and results files are written to the current directory.\n"
+    "The run log and results files are written to the folder loadprobe is started in when a\n"
+    "file can be created there, else to ~/loadprobe (created when missing); the window's status\n"
+    "line says which, and the Save log dialog starts there.\n"
     "loadprobe-cli runs the same benchmark without a window (see loadprobe-cli --help).\n"
     "\n"
     "Environment:\n"
@@ -61,6 +67,23 @@ int refuseBusyFolder(loadprobe::shell::ShellDialogs& dialogs) {
     return kExitFolderBusy;
 }
 
+// The window works in the folder it was started in when it can write there, else in
+// ~/loadprobe: the engine writes the run log and results relative to the working folder.
+// Returns what the status line says about it.
+std::string enterWindowFolder() {
+    using namespace loadprobe;
+    const std::string started = platform::currentFolder();
+    const std::string home = platform::homeFolder();
+    app::RunFolderChoice choice = app::chooseRunFolder(started, home);
+    if (const int error = app::enterRunFolder(choice); error != platform::kNoError) {
+        choice.homeFolderError = error;
+        choice.kind = app::RunFolderChoice::Kind::None;
+    }
+    const shell::RunFolderNote note = shell::describeRunFolder(choice, started, home);
+    if (!note.errorLine.empty()) std::cerr << "loadprobe: " << note.errorLine << '\n';
+    return note.statusLine;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,7 +93,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (asksFor(argc, argv, "--version")) {
-        std::cout << "loadprobe 1.0 (v 1.0 release)\n";
+        std::cout << "loadprobe " << project::kVersion << " (" << engine::text::kVersion << ")\n";
         return 0;
     }
     // First, before any thread exists: an interrupt, SIGTERM or SIGHUP ends a run at its next
@@ -84,11 +107,13 @@ int main(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
     platform::LinuxPlatform platform;
     shell::QtDialogs dialogs;
+    std::string folderStatus = enterWindowFolder();
     // The window may start a run at any time, so it holds the folder from the start.
     if (app::claimRunFolder(platform) == app::FolderClaim::Busy) return refuseBusyFolder(dialogs);
     const auto sound = sound::openal::makeOpenAlSoundSystem();
     shell::ShellServices services{platform, *sound, dialogs, sound::openal::playTone};
     services.stopRequest = &platform::stopSignal();
+    services.status = std::move(folderStatus);
     shell::MainWindow window(std::move(services));
     const int status = QApplication::exec();
     if (const int signal = platform::stopSignal().load(); signal != 0) {
