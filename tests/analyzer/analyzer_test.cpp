@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "analyzer/RecordingUi.h"
-#include "analyzer/ResultsText.h"
 #include "mainform/XmlResults.h"
+#include "support/ResultsXml.h"
 #include "support/TempDir.h"
 
 namespace {

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "analyzer/RecordingUi.h"
-#include "analyzer/ResultsText.h"
 #include "compare/Progress.h"
 #include "compare/TableFormat.h"
 #include "mainform/Analyzer.h"
+#include "support/ResultsXml.h"
 #include "support/TempDir.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "analyzer/RecordingUi.h"
-#include "analyzer/ResultsText.h"
 #include "mainform/Analyzer.h"
 #include "mainform/XmlResults.h"
+#include "support/ResultsXml.h"
 
 namespace {
 

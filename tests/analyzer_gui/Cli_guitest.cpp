@@ -8,9 +8,10 @@
 #include <QProcess>
 #include <QTest>
 
-#include "ResultsFile.h"
 #include "ScriptedDialogs.h"
+#include "TempDirTest.h"
 #include "mainform/TMainForm1.h"
+#include "support/ResultsXml.h"
 
 namespace loadscope::testing {
 namespace {

@@ -16,12 +16,13 @@
 #include <sstream>
 
 #include "../support/SmallFileSystem.h"
-#include "ResultsFile.h"
+#include "TempDirTest.h"
 #include "compare/Compare.h"
 #include "compare/TableFormat.h"
 #include "scaling/CompareStartup.h"
 #include "scaling/CompareTableModel.h"
 #include "scaling/CompareWindow.h"
+#include "support/ResultsXml.h"
 
 namespace loadscope::testing {
 namespace {

@@ -22,7 +22,8 @@
 
 #include "../support/ProgramRun.h"
 #include "../support/SmallFileSystem.h"
-#include "ResultsFile.h"
+#include "TempDirTest.h"
+#include "support/ResultsXml.h"
 
 namespace loadscope::testing {
 namespace {

@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "ResultsFile.h"
+#include "TempDirTest.h"
 #include "mainform/Analyzer.h"
 #include "mainform/TMainForm1.h"
 #include "mainform/TMainForm1TypedName.h"
 #include "mainform/UiTexts.h"
+#include "support/ResultsXml.h"
 
 namespace loadscope::testing {
 namespace {

@@ -11,10 +11,11 @@
 #include <QTest>
 #include <cstdlib>
 
-#include "ResultsFile.h"
 #include "ScriptedDialogs.h"
+#include "TempDirTest.h"
 #include "mainform/TMainForm1.h"
 #include "mainform/UiTexts.h"
+#include "support/ResultsXml.h"
 
 namespace loadscope::testing {
 namespace {

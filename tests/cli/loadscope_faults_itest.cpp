@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "analyzer/ResultsText.h"
 #include "support/ProgramRun.h"
+#include "support/ResultsXml.h"
 #include "support/SmallFileSystem.h"
 #include "support/TempDir.h"
 

@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPoint>
 #include <QProcess>
@@ -98,6 +101,39 @@ inline void key(const QString& keys) {
 
 inline void type(const QString& text) {
     xdotool({"type", "--delay", "5", text});
+}
+
+// Types `text` into the focused field `field` and waits until the field holds exactly that:
+// on a busy machine a key can reach the field before it has the focus, or not at all. A
+// field that ends up holding anything else is emptied (Ctrl+A, BackSpace) and typed again.
+// True once it holds the text.
+inline bool typeInto(const QLineEdit& field, const QString& text) {
+    constexpr int kAttempts = 3;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (attempt > 0) xdotool({"key", "--clearmodifiers", "ctrl+a", "BackSpace"});
+        type(text);
+        if (waitUntil([&field, &text] { return field.text() == text; }, 2000)) return true;
+    }
+    return false;
+}
+
+// The name field of the file dialog that is open now, or nothing.
+inline QLineEdit* fileDialogNameField() {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    return dialog != nullptr ? dialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+}
+
+// Types the path into the name field of the open file dialog, checked, then Enter.
+inline void answerFileDialog(const QString& path) {
+    QLineEdit* field = fileDialogNameField();
+    if (field != nullptr) {
+        EXPECT_TRUE(typeInto(*field, path))
+            << "the dialog's name field holds " << field->text().toStdString();
+    } else {
+        ADD_FAILURE() << "no name field in the open file dialog";
+        type(path);
+    }
+    key("Return");
 }
 
 // What the X server shows in `area` of the screen: the pixels a user sees.

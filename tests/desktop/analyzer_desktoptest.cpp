@@ -8,9 +8,10 @@
 #include <QFileDialog>
 
 #include "RealInput.h"
-#include "ResultsFile.h"
+#include "TempDirTest.h"
 #include "mainform/TMainForm1.h"
 #include "mainform/TMainForm1Startup.h"
+#include "support/ResultsXml.h"
 
 namespace loadscope::testing {
 namespace {
@@ -54,10 +55,7 @@ protected:
                 auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
                 return dialog != nullptr && dialog->isActiveWindow();
             },
-            [&path] {
-                desktop::type(QString::fromStdString(path));
-                desktop::key("Return");
-            });
+            [&path] { desktop::answerFileDialog(QString::fromStdString(path)); });
         desktop::click(centre(window_.SpeedButton1()));
         ASSERT_TRUE(desktop::waitUntil([&answer] {
             return answer.done() && !QApplication::activeModalWidget() &&

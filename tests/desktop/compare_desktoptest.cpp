@@ -17,10 +17,11 @@
 #include <sstream>
 
 #include "RealInput.h"
-#include "ResultsFile.h"
+#include "TempDirTest.h"
 #include "mainform/TMainForm1Startup.h"
 #include "scaling/CompareStartup.h"
 #include "scaling/CompareTableModel.h"
+#include "support/ResultsXml.h"
 
 namespace loadscope::testing {
 namespace {
@@ -185,10 +186,7 @@ TEST_F(CompareOnDesktop, ABatchIsTickedSortedDrawnNetAndSavedByRealInput) {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             return dialog != nullptr && dialog->isActiveWindow();
         },
-        [&saved] {
-            desktop::type(QString::fromStdString(saved));
-            desktop::key("Return");
-        });
+        [&saved] { desktop::answerFileDialog(QString::fromStdString(saved)); });
     desktop::click(centre(window_->saveTableButton()));
     ASSERT_TRUE(desktop::waitUntil(
         [&answer] { return answer.done() && !QApplication::activeModalWidget(); }));
