@@ -10,6 +10,7 @@
 #include "engine/Texts.h"
 #include "platform/Format.h"
 #include "signal/SynthPattern.h"
+#include "sound/SoundMode.h"
 
 namespace loadprobe::app {
 
@@ -27,7 +28,9 @@ struct TransferSetup {
 
 // Devices with hardware 3D buffers are measured with sources that must lie in hardware.
 TransferSetup transferSetupFor(const sound::DeviceInfo& info) {
-    return info.buffers3d <= 2 ? TransferSetup{1, 1} : TransferSetup{2, 4};
+    return info.buffers3d <= 2
+               ? TransferSetup{sound::kMode3DSoftware, sound::kMode3DSoftware}
+               : TransferSetup{sound::kMode3DHardware, sound::kKindTransferHardware};
 }
 
 using CapsField = std::pair<const char*, uint32_t sound::DeviceCaps::*>;

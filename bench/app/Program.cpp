@@ -6,6 +6,7 @@
 #include "cpuid/Texts.h"
 #include "engine/Texts.h"
 #include "platform/Format.h"
+#include "sound/MotionThread.h"
 
 namespace loadprobe::app {
 
@@ -62,7 +63,7 @@ Program::Program(platform::Platform& platform, platform::Host& host,
 }
 
 Program::~Program() {
-    sound::motionEnabled = false;
+    disableMotion();
     log_.logLine(kTerminateAudioThread);
     motion_->stop();
     device_->Done();
@@ -70,6 +71,10 @@ Program::~Program() {
 
 void Program::enableMotion() {
     sound::motionEnabled = true;
+}
+
+void Program::disableMotion() {
+    sound::motionEnabled = false;
 }
 
 int32_t Program::start(const engine::BenchSettings& settings, bool batch, bool useExternalWave,

@@ -15,9 +15,12 @@
 #include "engine/RunProgress.h"
 #include "platform/Host.h"
 #include "platform/Platform.h"
-#include "sound/MotionThread.h"
 #include "sound/TestDevice.h"
 #include "sound/api/SoundApi.h"
+
+namespace loadprobe::sound {
+class MotionThread;
+}
 
 namespace loadprobe::app {
 
@@ -53,7 +56,10 @@ public:
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
+    // The one switch of the motion thread's work: the front end enables it once it is up and
+    // disables it before it tears anything down.
     void enableMotion();
+    void disableMotion();
     // With RunLogStart::OnBeginLog: replaces the previous run's log with the lines of this
     // start so far; every later line is written as it comes.
     void beginLog() { log_.begin(); }

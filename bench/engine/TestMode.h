@@ -4,11 +4,12 @@
 #include <cstdint>
 
 #include "engine/Texts.h"
+#include "sound/SoundMode.h"
 
 namespace loadprobe::engine {
 
 // The five measurements of a run, in run order. The four sound modes reach the sound layer
-// as the numbers 0 to 3 (soundModeNumber).
+// as its mode numbers (soundModeNumber).
 enum class TestMode : int {
     Empty,
     DirectSound2D,
@@ -30,14 +31,30 @@ inline constexpr const char* modeText(TestMode mode) {
     return texts[static_cast<size_t>(mode)];
 }
 
+// The sound layer's mode number of a measurement; -1 for the empty one, which opens no device.
 inline constexpr int32_t soundModeNumber(TestMode mode) {
-    return static_cast<int32_t>(mode) - 1;
+    switch (mode) {
+        case TestMode::DirectSound2D:
+            return sound::kMode2D;
+        case TestMode::DirectSound3DSoftware:
+            return sound::kMode3DSoftware;
+        case TestMode::DirectSound3DHardware:
+            return sound::kMode3DHardware;
+        case TestMode::DirectSound3DEax:
+            return sound::kModeEax;
+        case TestMode::Empty:
+            break;
+    }
+    return -1;
 }
 
-// The sound mode of a mode number; numbers outside 0..3 are taken as 2D, as the sound layer
-// prepares them.
+// The measurement of a sound layer mode number; any other number is taken as 2D, as the sound
+// layer prepares it.
 inline constexpr TestMode soundModeOf(int32_t number) {
-    return number >= 0 && number <= 3 ? static_cast<TestMode>(number + 1) : TestMode::DirectSound2D;
+    for (const TestMode mode : kSoundModes) {
+        if (soundModeNumber(mode) == number) return mode;
+    }
+    return TestMode::DirectSound2D;
 }
 
 }  // namespace loadprobe::engine

@@ -22,7 +22,6 @@
 #include "shell/ShellDialogs.h"
 #include "shell/TextFont.h"
 #include "shell/Texts.h"
-#include "sound/MotionThread.h"
 
 namespace loadprobe::shell {
 
@@ -145,7 +144,7 @@ MainWindow::MainWindow(ShellServices services)
 }
 
 MainWindow::~MainWindow() {
-    sound::motionEnabled = false;
+    if (program_) program_->disableMotion();
 }
 
 void MainWindow::setUpWindow() {
@@ -498,7 +497,7 @@ void MainWindow::closeIfStopped() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     // The motion thread stops touching the device before anything is torn down.
-    sound::motionEnabled = false;
+    program_->disableMotion();
     event->accept();
 }
 

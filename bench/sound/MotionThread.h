@@ -13,8 +13,8 @@
 
 namespace loadprobe::sound {
 
-// Set by the main window once it is up, cleared when it is torn down; read by the motion
-// thread.
+// Whether the motion thread moves anything. The program enables it once its front end is up and
+// disables it before anything is torn down; the thread only reads it.
 extern std::atomic<bool> motionEnabled;
 
 inline constexpr std::chrono::milliseconds kMotionPeriod{50};

@@ -7,16 +7,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "sound/SoundMode.h"
 #include "sound/api/SoundApi.h"
 
 namespace loadprobe::sound {
 
 inline constexpr size_t kSourceSlots = 128;
-
-// Source kinds 0..3 are the sound modes; kind 4 is the transfer-rate test in hardware.
-inline constexpr int32_t kKind2D = 0;
-inline constexpr int32_t kKind3DEax = 3;
-inline constexpr int32_t kKindTransferHardware = 4;
 
 struct Position {
     float x = 0.0f;

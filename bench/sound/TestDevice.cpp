@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <thread>
 
 #include "platform/Format.h"
@@ -17,12 +18,8 @@ namespace loadprobe::sound {
 
 namespace {
 
-constexpr int32_t kMode2D = 0;
-constexpr int32_t kModeEax = 3;
-
-bool is3DMode(int32_t mode) {
-    return mode >= 1 && mode <= kModeEax;
-}
+// The log's mode word of each sound mode, by its number.
+static_assert(std::size(text::kModeWords) == static_cast<size_t>(kSoundModeCount));
 
 struct SourceKind {
     uint32_t flags;
@@ -31,6 +28,7 @@ struct SourceKind {
 };
 
 constexpr uint32_t kSourceFlags = api::kCtrlVolume | api::kGlobalFocus;
+// By kind number: the four sound modes, then the transfer-rate test's hardware kind.
 constexpr SourceKind kSourceKinds[] = {
     {kSourceFlags | api::kLocDefer, false, false},
     {kSourceFlags | api::kCtrl3D | api::kLocSoftware, true, false},
@@ -39,9 +37,11 @@ constexpr SourceKind kSourceKinds[] = {
     {kSourceFlags | api::kCtrl3D | api::kLocHardware, true, false},
 };
 
+static_assert(std::size(kSourceKinds) == static_cast<size_t>(kKindTransferHardware) + 1);
+
 // An unknown kind is made like a 2D source, as an unknown mode is prepared like 2D.
 int32_t knownKind(int32_t kind) {
-    return kind >= 0 && kind <= kKindTransferHardware ? kind : kKind2D;
+    return kind >= kMode2D && kind <= kKindTransferHardware ? kind : kMode2D;
 }
 
 uint32_t clampRate(uint32_t rate, const DeviceInfo& info) {
@@ -92,7 +92,7 @@ int32_t TestDevice::PrepareDevice(WindowHandle window, int32_t device, int32_t s
     const DeviceInfo* info = devices_.find(device);
     log_.logLine(
         format(text::kAttemptDevice, device, info ? info->displayName.c_str() : "", sampleRate));
-    if (mode >= kMode2D && mode <= kModeEax) log_.logLine(text::kModeWords[mode]);
+    if (isSoundMode(mode)) log_.logLine(text::kModeWords[mode]);
     if (!info) {
         // Nothing to open: the index names no listed device.
         log_.logLine(text::kLineEnd);
@@ -284,7 +284,7 @@ int32_t TestDevice::CreateSources(uint32_t count, int32_t sampleRate, int32_t ki
     if (!memoryAllows(count, signal)) return 0;
     for (uint32_t i = 0; i < count; ++i) {
         if (!createSourceLocked(i, signal.bytes, signal.data, signal.rate, kind)) return 0;
-        if (kind == kKind3DEax) eax_.SetEnvironment(kEaxEnvironmentPsychotic);
+        if (kind == kModeEax) eax_.SetEnvironment(kEaxEnvironmentPsychotic);
     }
     sourceMode_ = kind;
     sourceCount_ = count;
@@ -364,7 +364,7 @@ void TestDevice::MoveSources() {
     const uint32_t count = std::min<uint32_t>(sourceCount_, kSourceSlots);
     for (uint32_t i = 0; i < count; ++i) {
         api::Buffer3D* buffer3D = sources_[i].buffer3D.get();
-        if (playing_ && buffer3D && sourceMode_ > 0)
+        if (playing_ && buffer3D && sourceMode_ > kMode2D)
             buffer3D->SetPosition(p.x, p.y, p.z, api::kApplyImmediate);
     }
 }

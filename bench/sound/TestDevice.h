@@ -18,6 +18,7 @@
 #include "sound/DeviceList.h"
 #include "sound/EaxSupport.h"
 #include "sound/ModeDevice.h"
+#include "sound/SoundMode.h"
 #include "sound/SourceBuffer.h"
 #include "sound/api/SoundApi.h"
 
@@ -50,6 +51,7 @@ public:
     // The window's selection; any value is accepted, one that names no device is never read.
     void setCurrentDevice(int32_t index) { currentDevice_ = index; }
 
+    // mode is a SoundMode number; kind, below, a SoundMode number or kKindTransferHardware.
     int32_t PrepareDevice(WindowHandle window, int32_t device, int32_t sampleRate,
                           int32_t mode) override;
     // Safe at any time, also twice or when nothing was opened.

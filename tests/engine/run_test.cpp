@@ -160,7 +160,7 @@ TEST_F(RunTest, TestScreenFailureEndsTheRunBeforeAnythingChanges) {
 }
 
 TEST_F(RunTest, FailedMeasurementTakesTheFailureExit) {
-    device.failPrepareForMode = 0;
+    device.failPrepareForMode = sound::kMode2D;
     EXPECT_EQ(run(settingsWith(1, 1, 1, 1)), 0);
     const std::string text = log();
     EXPECT_NE(text.find("Test1\r\n"), std::string::npos);
@@ -245,13 +245,14 @@ TEST_F(RunTest, EffectiveSourceCounts) {
         uint32_t expected;
     };
     const Case cases[] = {
-        {200, 8, 0, 128},                     // 2D: only the 128 cap
-        {16, 8, 2, 8},                        // hardware: capped by the device
-        {8, 8, 2, 8},                         // equal counts take the device's value
-        {16, 8, 3, 8},                        // EAX: like hardware
-        {16, 8, 1, 16},                       // software: the device limit does not apply
-        {0, 8, 0, 0},     {-1, 128, 0, 128},  // typed values are not range-checked
-        {-1, 4, 2, 4},    {4, 0, 3, 0},
+        {200, 8, sound::kMode2D, 128},        // 2D: only the 128 cap
+        {16, 8, sound::kMode3DHardware, 8},   // hardware: capped by the device
+        {8, 8, sound::kMode3DHardware, 8},    // equal counts take the device's value
+        {16, 8, sound::kModeEax, 8},          // EAX: like hardware
+        {16, 8, sound::kMode3DSoftware, 16},  // software: the device limit does not apply
+        {0, 8, sound::kMode2D, 0},            // typed values are not range-checked
+        {-1, 128, sound::kMode2D, 128},      {-1, 4, sound::kMode3DHardware, 4},
+        {4, 0, sound::kModeEax, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(engine::effectiveSourceCount(c.buffers, c.buffers3d, c.mode), c.expected)
@@ -435,7 +436,7 @@ TEST_F(BatchTest, AStopBeforeTheStartMeasuresNothing) {
 }
 
 TEST_F(BatchTest, FailedPassEndsTheBatch) {
-    device.failPrepareForMode = 0;
+    device.failPrepareForMode = sound::kMode2D;
     EXPECT_EQ(batch(settingsWith(1, 0, 0, 0)), 0);
     const std::string text = log();
     EXPECT_EQ(count(text, "Batch:"), 1u);

@@ -48,8 +48,8 @@ TEST(Random, EachThreadStartsTheSameSequenceFromOne) {
 using MotionTest = testing::SoundDeviceTest;
 
 TEST_F(MotionTest, TheThreeDModesMoveListenerAndAllSourcesToOnePoint) {
-    prepared(2);
-    ASSERT_EQ(device->CreateSources(5, 44100, 2, false), 1);
+    prepared(kMode3DHardware);
+    ASSERT_EQ(device->CreateSources(5, 44100, kMode3DHardware, false), 1);
     ASSERT_EQ(device->PlayAll(), 1);
     const int positions = system.count("SetPosition");
     onFreshThread([this] {
@@ -78,8 +78,8 @@ TEST_F(MotionTest, TheThreeDModesMoveListenerAndAllSourcesToOnePoint) {
 }
 
 TEST_F(MotionTest, NothingMovesIn2DOrWhenTheSourcesAreNotPlaying) {
-    prepared(0);
-    ASSERT_EQ(device->CreateSources(4, 44100, 0, false), 1);
+    prepared(kMode2D);
+    ASSERT_EQ(device->CreateSources(4, 44100, kMode2D, false), 1);
     ASSERT_EQ(device->PlayAll(), 1);
     device->MoveListener();
     device->MoveSources();
@@ -89,8 +89,8 @@ TEST_F(MotionTest, NothingMovesIn2DOrWhenTheSourcesAreNotPlaying) {
 
     device->ReleaseDevice();  // without StopAll
     EXPECT_FALSE(device->playing());
-    ASSERT_EQ(device->PrepareDevice(1, 0, 44100, 1), 1);
-    ASSERT_EQ(device->CreateSources(4, 44100, 1, false), 1);
+    ASSERT_EQ(device->PrepareDevice(1, 0, 44100, kMode3DSoftware), 1);
+    ASSERT_EQ(device->CreateSources(4, 44100, kMode3DSoftware, false), 1);
     const int positions = system.count("SetPosition");
     device->MoveListener();
     device->MoveSources();  // created, not yet playing
@@ -111,8 +111,8 @@ bool eventually(Cond cond) {
 }
 
 TEST_F(MotionTest, TheThreadMovesOnlyWhileMotionIsEnabledAndCountsSuspends) {
-    prepared(1);
-    ASSERT_EQ(device->CreateSources(3, 44100, 1, false), 1);
+    prepared(kMode3DSoftware);
+    ASSERT_EQ(device->CreateSources(3, 44100, kMode3DSoftware, false), 1);
     ASSERT_EQ(device->PlayAll(), 1);
     std::atomic<bool> enabled{false};
     std::atomic<std::thread::id> startedOn{};
@@ -144,8 +144,8 @@ TEST_F(MotionTest, TheThreadMovesOnlyWhileMotionIsEnabledAndCountsSuspends) {
 }
 
 TEST_F(MotionTest, ByDefaultTheThreadFollowsTheProgramWideFlag) {
-    prepared(2);
-    ASSERT_EQ(device->CreateSources(2, 44100, 2, false), 1);
+    prepared(kMode3DHardware);
+    ASSERT_EQ(device->CreateSources(2, 44100, kMode3DHardware, false), 1);
     ASSERT_EQ(device->PlayAll(), 1);
     MotionThread motion(*device, {}, std::chrono::milliseconds(1));
     motion.suspend();
@@ -161,12 +161,12 @@ TEST_F(MotionTest, ByDefaultTheThreadFollowsTheProgramWideFlag) {
 // period: a step must never touch a listener or source that is being released.
 TEST_F(MotionTest, StressReleasesWhileTheMotionThreadRuns) {
     system.keepRecord(false);
-    prepared(3);
+    prepared(kModeEax);
     device->ReleaseDevice();
     std::atomic<bool> enabled{true};
     MotionThread motion(*device, {}, std::chrono::milliseconds(0), enabled);
     for (int round = 0; round < 150; ++round) {
-        const int32_t mode = 1 + round % 3;
+        const int32_t mode = kMode3DSoftware + round % 3;  // the three 3D modes in turn
         ASSERT_EQ(device->PrepareDevice(1, 0, 44100, mode), 1);
         ASSERT_EQ(device->CreateSources(8, 44100, mode, false), 1);
         ASSERT_EQ(device->PlayAll(), 1);

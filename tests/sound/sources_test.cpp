@@ -62,11 +62,13 @@ TEST_F(SourcesTest, EachKindGetsItsFlagsAlgorithmAndInterfaces) {
         bool propertySet;
     };
     const Case cases[] = {
-        {0, 0x48080, false, false, false}, {1, 0x8098, true, true, false},
-        {2, 0x48090, true, true, false},   {3, 0x48090, true, true, true},
-        {4, 0x8094, true, true, false},
+        {kMode2D, 0x48080, false, false, false},
+        {kMode3DSoftware, 0x8098, true, true, false},
+        {kMode3DHardware, 0x48090, true, true, false},
+        {kModeEax, 0x48090, true, true, true},
+        {kKindTransferHardware, 0x8094, true, true, false},
     };
-    prepared(3);
+    prepared(kModeEax);
     for (const Case& c : cases) {
         ASSERT_EQ(device->CreateSources(2, 44100, c.kind, false), 1) << c.kind;
         EXPECT_EQ(device->sourceCount(), 2u);
@@ -93,8 +95,8 @@ TEST_F(SourcesTest, EachKindGetsItsFlagsAlgorithmAndInterfaces) {
 
 TEST_F(SourcesTest, FillsEachSourceWithThePatternAtTheClampedRate) {
     system.addDevice("Speakers", "fake.so", FakeSoundSystem::plainCaps(8000, 32000));
-    prepared(1);
-    ASSERT_EQ(device->CreateSources(3, 44100, 1, false), 1);
+    prepared(kMode3DSoftware);
+    ASSERT_EQ(device->CreateSources(3, 44100, kMode3DSoftware, false), 1);
     const std::vector<uint8_t> pattern = signal::GenerateSynthPattern();
     const auto created = sourceBuffers();
     ASSERT_EQ(created.size(), 3u);
@@ -130,11 +132,11 @@ TEST_F(SourcesTest, AFailureAtSlot5KeepsWhatWasCreatedAndTheOldCount) {
         testing::RecordingTextLog text;
         fake.addDevice("Card");
         TestDevice dev(fake, text, host, [](uint32_t) {});
-        ASSERT_EQ(dev.PrepareDevice(1, 0, 44100, 3), 1);
-        ASSERT_EQ(dev.CreateSources(2, 44100, 3, false), 1);
+        ASSERT_EQ(dev.PrepareDevice(1, 0, 44100, kModeEax), 1);
+        ASSERT_EQ(dev.CreateSources(2, 44100, kModeEax, false), 1);
         fake.fail(c.call, fake.count(c.call) + 6, api::kErrOutOfMemory);
         const size_t mark = text.text().size();
-        EXPECT_EQ(dev.CreateSources(16, 44100, 3, false), 0) << c.call;
+        EXPECT_EQ(dev.CreateSources(16, 44100, kModeEax, false), 0) << c.call;
         EXPECT_EQ(text.text().substr(mark),
                   format("DirectSound error: %s DSERR_OUTOFMEMORY: 8007000Eh\n", c.label));
         EXPECT_EQ(dev.sourceCount(), 2u);
@@ -151,11 +153,11 @@ TEST_F(SourcesTest, AFailureAtSlot5KeepsWhatWasCreatedAndTheOldCount) {
 }
 
 TEST_F(SourcesTest, MinDistanceAndPositionFailuresAreOnlyReported) {
-    prepared(1);
+    prepared(kMode3DSoftware);
     system.fail("SetMinDistance", 1, api::kErrInvalidParam);
     system.fail("SetPosition", 2, api::kErrControlUnavail);
     const size_t mark = log.text().size();
-    EXPECT_EQ(device->CreateSources(3, 44100, 1, false), 1);
+    EXPECT_EQ(device->CreateSources(3, 44100, kMode3DSoftware, false), 1);
     EXPECT_EQ(device->sourceCount(), 3u);
     EXPECT_EQ(logSince(mark),
               "DirectSound error: SetMinDistance DSERR_INVALIDPARAM: 80070057h\n"
@@ -163,8 +165,8 @@ TEST_F(SourcesTest, MinDistanceAndPositionFailuresAreOnlyReported) {
 }
 
 TEST_F(SourcesTest, TheEaxKindSetsTheEnvironmentAfterEachSource) {
-    prepared(3);
-    ASSERT_EQ(device->CreateSources(16, 44100, 3, false), 1);
+    prepared(kModeEax);
+    ASSERT_EQ(device->CreateSources(16, 44100, kModeEax, false), 1);
     EXPECT_EQ(system.argsOf("Set"),
               std::vector<std::string>(16, "EAX2 11 instance=0/0 value=25/4"));
     std::string order;
@@ -176,14 +178,15 @@ TEST_F(SourcesTest, TheEaxKindSetsTheEnvironmentAfterEachSource) {
 }
 
 TEST_F(SourcesTest, OnlyTheEaxKindSetsTheEnvironment) {
-    prepared(3);
-    for (int32_t kind : {0, 1, 2, 4}) ASSERT_EQ(device->CreateSources(4, 44100, kind, false), 1);
+    prepared(kModeEax);
+    const int32_t kinds[] = {kMode2D, kMode3DSoftware, kMode3DHardware, kKindTransferHardware};
+    for (int32_t kind : kinds) ASSERT_EQ(device->CreateSources(4, 44100, kind, false), 1);
     EXPECT_EQ(system.count("Set"), 0);
 }
 
 TEST_F(SourcesTest, PlayAllStartsEverySourceNotYetPlayingAtMinus10Decibels) {
-    prepared(1);
-    ASSERT_EQ(device->CreateSources(4, 44100, 1, false), 1);
+    prepared(kMode3DSoftware);
+    ASSERT_EQ(device->CreateSources(4, 44100, kMode3DSoftware, false), 1);
     ASSERT_EQ(device->source(2).buffer8->Play(0, 0, api::kPlayLooping), api::kOk);
     EXPECT_FALSE(device->playing());
     EXPECT_EQ(device->PlayAll(), 1);
@@ -201,8 +204,8 @@ TEST_F(SourcesTest, PlayAllStartsEverySourceNotYetPlayingAtMinus10Decibels) {
 }
 
 TEST_F(SourcesTest, AFailedPlayIsReportedAndTheOthersStillStart) {
-    prepared(0);
-    ASSERT_EQ(device->CreateSources(3, 44100, 0, false), 1);
+    prepared(kMode2D);
+    ASSERT_EQ(device->CreateSources(3, 44100, kMode2D, false), 1);
     system.fail("Play", 2, api::kErrBufferLost);
     const size_t mark = log.text().size();
     EXPECT_EQ(device->PlayAll(), 1);
@@ -215,8 +218,8 @@ TEST_F(SourcesTest, AFailedPlayIsReportedAndTheOthersStillStart) {
 }
 
 TEST_F(SourcesTest, StopAllWaitsStopsAndForgetsTheCount) {
-    prepared(1);
-    ASSERT_EQ(device->CreateSources(3, 44100, 1, false), 1);
+    prepared(kMode3DSoftware);
+    ASSERT_EQ(device->CreateSources(3, 44100, kMode3DSoftware, false), 1);
     ASSERT_EQ(device->PlayAll(), 1);
     EXPECT_EQ(device->StopAll(), 1);
     EXPECT_EQ(sleeps, std::vector<uint32_t>{50});
@@ -245,8 +248,8 @@ TEST_F(SourcesTest, AnExternalWavePlaysAtItsOwnRateClampedToTheDevice) {
         fake.addDevice("Card", "fake.so", FakeSoundSystem::plainCaps(c.min, c.max));
         TestDevice dev(fake, text, host, [](uint32_t) {});
         ASSERT_TRUE(dev.wave().loaded);
-        ASSERT_EQ(dev.PrepareDevice(1, 0, 44100, 1), 1);
-        ASSERT_EQ(dev.CreateSources(2, 44100, 1, true), 1);
+        ASSERT_EQ(dev.PrepareDevice(1, 0, 44100, kMode3DSoftware), 1);
+        ASSERT_EQ(dev.CreateSources(2, 44100, kMode3DSoftware, true), 1);
         const auto last = fake.buffers().back();
         EXPECT_EQ(last->format->samplesPerSec, c.expected);
         EXPECT_EQ(last->data, samples);
@@ -254,9 +257,9 @@ TEST_F(SourcesTest, AnExternalWavePlaysAtItsOwnRateClampedToTheDevice) {
 }
 
 TEST_F(SourcesTest, WithoutALoadedWaveTheExternalChoiceUsesThePattern) {
-    prepared(1);
+    prepared(kMode3DSoftware);
     ASSERT_FALSE(device->wave().loaded);
-    ASSERT_EQ(device->CreateSources(1, 44100, 1, true), 1);
+    ASSERT_EQ(device->CreateSources(1, 44100, kMode3DSoftware, true), 1);
     EXPECT_EQ(sourceBuffers().back()->format->samplesPerSec, 44100u);
     EXPECT_EQ(sourceBuffers().back()->data, signal::GenerateSynthPattern());
 }
@@ -288,10 +291,10 @@ TEST_F(SourcesTest, SourcesThatWouldNotFitInMemoryAreNeverCreated) {
         fake.addDevice("Card");
         TestDevice dev(
             fake, text, host, [](uint32_t) {}, [&c] { return c.available; });
-        ASSERT_EQ(dev.PrepareDevice(1, 0, 44100, 1), 1);
+        ASSERT_EQ(dev.PrepareDevice(1, 0, 44100, kMode3DSoftware), 1);
         const size_t mark = text.text().size();
         const size_t objects = fake.liveObjects();
-        const int32_t made = dev.CreateSources(16, 44100, 1, c.external);
+        const int32_t made = dev.CreateSources(16, 44100, kMode3DSoftware, c.external);
         if (c.logLine.empty()) {
             EXPECT_EQ(made, 1);
             EXPECT_EQ(dev.sourceCount(), 16u);
@@ -305,8 +308,8 @@ TEST_F(SourcesTest, SourcesThatWouldNotFitInMemoryAreNeverCreated) {
 }
 
 TEST_F(SourcesTest, ReleaseSourceStopsAPlayingSourceAndReleasesInOrder) {
-    prepared(3);
-    ASSERT_EQ(device->CreateSources(2, 44100, 3, false), 1);
+    prepared(kModeEax);
+    ASSERT_EQ(device->CreateSources(2, 44100, kModeEax, false), 1);
     ASSERT_EQ(device->PlayAll(), 1);
     const size_t first = system.calls().size();
     device->ReleaseSource(1);
@@ -322,8 +325,8 @@ TEST_F(SourcesTest, ReleaseSourceStopsAPlayingSourceAndReleasesInOrder) {
 }
 
 TEST_F(SourcesTest, NeverMoreThan128Sources) {
-    prepared(0);
-    EXPECT_EQ(device->CreateSources(500, 44100, 0, false), 1);
+    prepared(kMode2D);
+    EXPECT_EQ(device->CreateSources(500, 44100, kMode2D, false), 1);
     EXPECT_EQ(device->sourceCount(), 128u);
     EXPECT_EQ(sourceBuffers().size(), 128u);
 }
@@ -332,7 +335,7 @@ TEST_F(SourcesTest, ASourceNeedsAnOpenDevice) {
     system.addDevice("Speakers");
     build();
     const size_t mark = log.text().size();
-    EXPECT_EQ(device->CreateSources(2, 44100, 1, false), 0);
+    EXPECT_EQ(device->CreateSources(2, 44100, kMode3DSoftware, false), 0);
     EXPECT_EQ(logSince(mark),
               "DirectSound error: CreateSoundBuffer  DSERR_UNINITIALIZED: 887800AAh\n");
     EXPECT_EQ(system.liveObjects(), 0);

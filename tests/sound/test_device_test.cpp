@@ -12,9 +12,6 @@ namespace {
 using testing::FakeSoundSystem;
 using testing::SoundDeviceTest;
 
-constexpr int32_t kMode2D = 0;
-constexpr int32_t kModeEax = 3;
-
 using TestDeviceTest = SoundDeviceTest;
 
 TEST_F(TestDeviceTest, ConstructionEnumeratesAndStartsClosed) {
@@ -76,8 +73,10 @@ TEST_F(TestDeviceTest, ModeDecidesWordPrimaryFlagsAndListener) {
         bool listener;
     };
     const Case cases[] = {
-        {0, " use2D", "flags=0x1 ", false},   {1, " use3DSW", "flags=0x11 ", true},
-        {2, " use3DHW", "flags=0x11 ", true}, {3, " useEAX", "flags=0x11 ", true},
+        {kMode2D, " use2D", "flags=0x1 ", false},
+        {kMode3DSoftware, " use3DSW", "flags=0x11 ", true},
+        {kMode3DHardware, " use3DHW", "flags=0x11 ", true},
+        {kModeEax, " useEAX", "flags=0x11 ", true},
         {7, "", "flags=0x1 ", false},  // unknown modes are prepared as 2D
         {-1, "", "flags=0x1 ", false},
     };
@@ -215,8 +214,8 @@ TEST_F(TestDeviceTest, AnIndexOutsideTheListOpensNothing) {
                              index, index));
         }
         dev.setCurrentDevice(1000000);
-        EXPECT_EQ(dev.CreateSources(2, 44100, 1, false), 0);
-        EXPECT_EQ(dev.CreateSource(200, 4, nullptr, 44100, 1), 0);
+        EXPECT_EQ(dev.CreateSources(2, 44100, kMode3DSoftware, false), 0);
+        EXPECT_EQ(dev.CreateSource(200, 4, nullptr, 44100, kMode3DSoftware), 0);
         EXPECT_EQ(fake.count("Create"), devices);  // the enumeration's only
         dev.ReleaseDevice();
     }
@@ -224,12 +223,12 @@ TEST_F(TestDeviceTest, AnIndexOutsideTheListOpensNothing) {
 
 TEST_F(TestDeviceTest, AnInvalidSelectionLeavesTheSourceRateUnclamped) {
     system.addDevice("Speakers", "fake.so", FakeSoundSystem::plainCaps(100, 22050));
-    prepared(1);
+    prepared(kMode3DSoftware);
     device->setCurrentDevice(5);
-    ASSERT_EQ(device->CreateSources(1, 44100, 1, false), 1);
+    ASSERT_EQ(device->CreateSources(1, 44100, kMode3DSoftware, false), 1);
     EXPECT_EQ(system.buffers().back()->format->samplesPerSec, 44100u);
     device->setCurrentDevice(0);
-    ASSERT_EQ(device->CreateSources(1, 44100, 1, false), 1);
+    ASSERT_EQ(device->CreateSources(1, 44100, kMode3DSoftware, false), 1);
     EXPECT_EQ(system.buffers().back()->format->samplesPerSec, 22050u);
 }
 
@@ -273,8 +272,8 @@ TEST_F(TestDeviceTest, ReleaseOnANeverOpenedDeviceOnlyDrawsNewPositions) {
 }
 
 TEST_F(TestDeviceTest, DoneLogsAndClosesEverything) {
-    prepared(1);
-    ASSERT_EQ(device->CreateSources(3, 44100, 1, false), 1);
+    prepared(kMode3DSoftware);
+    ASSERT_EQ(device->CreateSources(3, 44100, kMode3DSoftware, false), 1);
     const size_t mark = log.text().size();
     device->Done();
     EXPECT_EQ(logSince(mark), "Done()\n");

@@ -9,6 +9,7 @@
 
 #include "engine/BenchLog.h"
 #include "sound/ModeDevice.h"
+#include "sound/SoundMode.h"
 
 namespace loadprobe::testing {
 
@@ -19,7 +20,7 @@ public:
     std::vector<std::string> calls;  // "Prepare 0 44100 1", "Create 16 44100 1 0", "Play", ...
     int32_t prepareResult = 1;
     int32_t createResult = 1;
-    int32_t failPrepareForMode = -1;  // mode number whose preparation fails, -1 for none
+    int32_t failPrepareForMode = -1;  // sound::SoundMode whose preparation fails, -1 for none
     engine::BenchLog* log = nullptr;  // when set, each call also writes a marker line
 
     // Adds a device with a name and free hardware 3D buffers.
