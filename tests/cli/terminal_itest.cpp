@@ -77,6 +77,17 @@ TEST_F(CliTerminal, TheLibrariesSpeakOnlyWhenAsked) {
     }
 }
 
+// Asked for diagnostics, the program also names each OpenAL call that failed and OpenAL's own
+// error for it; unasked, it stays silent (above).
+TEST_F(CliTerminal, AVerboseListNamesTheOpenAlCallThatFailed) {
+    const ProgramRun run = cli({"--list-devices", "--verbose"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.err, ::testing::ContainsRegex(
+                             "\nopenal: alcOpenDevice failed: ALC_[A-Z_]+ \\(0xA00[1-5]\\)\n"))
+        << run.err;
+    EXPECT_THAT(run.out, HasSubstr("\tSoftware renderer (no output) (openal)\t"));
+}
+
 TEST_F(CliTerminal, AShortRunPrintsOnlyResultsOnStandardOutput) {
     const ProgramRun list = cli({"--list-devices"});
     ASSERT_EQ(list.status, 0);

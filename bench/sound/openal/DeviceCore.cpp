@@ -41,61 +41,59 @@ std::vector<ALCint> loopbackAttributes(const OutputFormat& format, bool hrtf) {
             0};
 }
 
-// Makes the context of a freshly opened device, or closes the device again.
-ALCcontext* createContext(ALCdevice* device, const std::vector<ALCint>& attributes) {
-    ALCcontext* context = alcCreateContext(device, attributes.data());
-    if (context == nullptr) alcCloseDevice(device);
-    return context;
+// A device that opened, with its context; where a call failed, which and why.
+DeviceCore::Opened openWith(DeviceHandle device, std::string_view openCall,
+                            const std::vector<ALCint>& attributes, bool softwareRenderer) {
+    if (!device) return {nullptr, alcFailure(nullptr, openCall)};
+    ContextHandle context(alcCreateContext(device.get(), attributes.data()));
+    if (!context) return {nullptr, alcFailure(device.get(), "alcCreateContext")};
+    return {std::make_shared<DeviceCore>(std::move(device), std::move(context), softwareRenderer),
+            std::nullopt};
 }
 
 }  // namespace
 
-std::shared_ptr<DeviceCore> DeviceCore::openPlayback(const std::string& name) {
+DeviceCore::Opened DeviceCore::openPlayback(const std::string& name) {
     AlLock lock(nullptr);
-    ALCdevice* device = alcOpenDevice(name.c_str());
-    if (device == nullptr) return nullptr;
+    DeviceHandle device(alcOpenDevice(name.c_str()));
     std::vector<ALCint> attributes{0};
-    if (alcIsExtensionPresent(device, "ALC_SOFT_HRTF") == ALC_TRUE)
+    if (device && alcIsExtensionPresent(device.get(), "ALC_SOFT_HRTF") == ALC_TRUE)
         attributes = {ALC_HRTF_SOFT, ALC_FALSE, 0};
-    ALCcontext* context = createContext(device, attributes);
-    if (context == nullptr) return nullptr;
-    return std::make_shared<DeviceCore>(device, context, false);
+    return openWith(std::move(device), "alcOpenDevice", attributes, false);
 }
 
-std::shared_ptr<DeviceCore> DeviceCore::openSoftwareRenderer() {
+DeviceCore::Opened DeviceCore::openSoftwareRenderer() {
     AlLock lock(nullptr);
-    ALCdevice* device = alcLoopbackOpenDeviceSOFT(nullptr);
-    if (device == nullptr) return nullptr;
-    ALCcontext* context = createContext(device, loopbackAttributes(OutputFormat{}, false));
-    if (context == nullptr) return nullptr;
-    return std::make_shared<DeviceCore>(device, context, true);
+    return openWith(DeviceHandle(alcLoopbackOpenDeviceSOFT(nullptr)), "alcLoopbackOpenDeviceSOFT",
+                    loopbackAttributes(OutputFormat{}, false), true);
 }
 
 // Called with the lock held (by the open functions).
-DeviceCore::DeviceCore(ALCdevice* device, ALCcontext* context, bool softwareRenderer)
-    : device_(device), context_(context), softwareRenderer_(softwareRenderer) {
-    AlLock::use(context_);
+DeviceCore::DeviceCore(DeviceHandle device, ContextHandle context, bool softwareRenderer)
+    : device_(std::move(device)),
+      context_(std::move(context)),
+      softwareRenderer_(softwareRenderer) {
+    AlLock::use(context_.get());
     format_.rate = mixingRate();
     spatializeControl_ = alIsExtensionPresent("AL_SOFT_source_spatialize") == AL_TRUE;
-    reverbSupported_ = ReverbSlot::supported(device_);
+    reverbSupported_ = ReverbSlot::supported(device_.get());
     readLimits();
     if (softwareRenderer_)
-        renderer_ = std::make_unique<LoopbackRenderer>(device_, format_.rate, frameBytesOf(format_),
-                                                       format_.bits);
+        renderer_ = std::make_unique<LoopbackRenderer>(device_.get(), format_.rate,
+                                                       frameBytesOf(format_), format_.bits);
 }
 
 DeviceCore::~DeviceCore() {
     renderer_.reset();
-    AlLock lock(context_);
+    AlLock lock(context_.get());
     reverb_.release();
-    AlLock::use(nullptr);
-    alcDestroyContext(context_);
-    alcCloseDevice(device_);
+    context_.reset();
+    device_.reset();
 }
 
 void DeviceCore::readLimits() {
     ALCint mono = 0;
-    alcGetIntegerv(device_, ALC_MONO_SOURCES, 1, &mono);
+    alcGetIntegerv(device_.get(), ALC_MONO_SOURCES, 1, &mono);
     sourceLimit_ = static_cast<uint32_t>(std::max(mono, 0));
 }
 
@@ -111,7 +109,7 @@ void DeviceCore::returnSource() {
 
 uint32_t DeviceCore::mixingRate() const {
     ALCint rate = 0;
-    alcGetIntegerv(device_, ALC_FREQUENCY, 1, &rate);
+    alcGetIntegerv(device_.get(), ALC_FREQUENCY, 1, &rate);
     return static_cast<uint32_t>(std::max(rate, 0));
 }
 
@@ -124,11 +122,13 @@ bool DeviceCore::resetOnce(const OutputFormat& format, bool hrtf) {
         softwareRenderer_ ? loopbackAttributes(format, hrtf) : playbackAttributes(format, hrtf);
     bool ok = false;
     if (renderer_) {
-        renderer_->reconfigure(format.rate, frameBytesOf(format), format.bits,
-                               [&] { ok = alcResetDeviceSOFT(device_, a.data()) == ALC_TRUE; });
+        renderer_->reconfigure(format.rate, frameBytesOf(format), format.bits, [&] {
+            ok = alcResetDeviceSOFT(device_.get(), a.data()) == ALC_TRUE;
+        });
     } else {
-        ok = alcResetDeviceSOFT(device_, a.data()) == ALC_TRUE;
+        ok = alcResetDeviceSOFT(device_.get(), a.data()) == ALC_TRUE;
     }
+    if (!ok) alcFailure(device_.get(), "alcResetDeviceSOFT");
     readLimits();
     return ok;
 }
@@ -137,7 +137,7 @@ bool DeviceCore::resetOnce(const OutputFormat& format, bool hrtf) {
 // mixes at the nearest rate that has, as a sound card runs at a rate of its own: a buffer
 // that asked for HRTF is then really mixed through it.
 bool DeviceCore::reset(const OutputFormat& format, bool hrtf) {
-    if (alcIsExtensionPresent(device_, "ALC_SOFT_HRTF") != ALC_TRUE) return false;
+    if (alcIsExtensionPresent(device_.get(), "ALC_SOFT_HRTF") != ALC_TRUE) return false;
     if (!resetOnce(format, hrtf)) return false;
     if (!hrtf || hrtfActive()) return true;
     std::vector<uint32_t> rates(std::begin(kHrtfRates), std::end(kHrtfRates));
@@ -155,10 +155,10 @@ api::Result DeviceCore::setOutputFormat(const OutputFormat& requested) {
     OutputFormat format = requested;
     if (softwareRenderer_) {
         format.rate = std::clamp(format.rate, kMinRenderRate, kMaxRenderRate);
-        if (alcIsRenderFormatSupportedSOFT(device_, static_cast<ALCsizei>(format.rate),
+        if (alcIsRenderFormatSupportedSOFT(device_.get(), static_cast<ALCsizei>(format.rate),
                                            channelsOf(format), sampleTypeOf(format)) != ALC_TRUE)
             return api::kErrBadFormat;
-    } else if (alcIsExtensionPresent(device_, "ALC_SOFT_HRTF") != ALC_TRUE) {
+    } else if (alcIsExtensionPresent(device_.get(), "ALC_SOFT_HRTF") != ALC_TRUE) {
         // No way to reset this device: it keeps mixing at its own rate.
         return api::kOk;
     }
@@ -180,7 +180,7 @@ void DeviceCore::removeHrtfUser() {
 
 bool DeviceCore::hrtfActive() const {
     ALCint status = ALC_HRTF_DISABLED_SOFT;
-    alcGetIntegerv(device_, ALC_HRTF_STATUS_SOFT, 1, &status);
+    alcGetIntegerv(device_.get(), ALC_HRTF_STATUS_SOFT, 1, &status);
     return status == ALC_HRTF_ENABLED_SOFT || status == ALC_HRTF_REQUIRED_SOFT ||
            status == ALC_HRTF_HEADPHONES_DETECTED_SOFT;
 }

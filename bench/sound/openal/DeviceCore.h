@@ -8,11 +8,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "sound/api/SoundApi.h"
 #include "sound/openal/AlCommon.h"
+#include "sound/openal/AlError.h"
+#include "sound/openal/AlHandles.h"
 #include "sound/openal/EaxProperties.h"
 #include "sound/openal/LoopbackRenderer.h"
 #include "sound/openal/ReverbSlot.h"
@@ -27,17 +30,23 @@ struct OutputFormat {
 
 class DeviceCore {
 public:
-    // Take the lock themselves; null when the device does not open.
-    static std::shared_ptr<DeviceCore> openPlayback(const std::string& name);
-    static std::shared_ptr<DeviceCore> openSoftwareRenderer();
+    // The device, or the OpenAL call that failed (already reported) and its code.
+    struct Opened {
+        std::shared_ptr<DeviceCore> core;
+        std::optional<AlFailure> failure;
+    };
 
-    DeviceCore(ALCdevice* device, ALCcontext* context, bool softwareRenderer);
+    // Take the lock themselves.
+    static Opened openPlayback(const std::string& name);
+    static Opened openSoftwareRenderer();
+
+    DeviceCore(DeviceHandle device, ContextHandle context, bool softwareRenderer);
     ~DeviceCore();
     DeviceCore(const DeviceCore&) = delete;
     DeviceCore& operator=(const DeviceCore&) = delete;
 
     // No lock needed for these.
-    ALCcontext* context() const { return context_; }
+    ALCcontext* context() const { return context_.get(); }
     bool isSoftwareRenderer() const { return softwareRenderer_; }
     uint64_t renderedFrames() const { return renderer_ ? renderer_->renderedFrames() : 0; }
     uint32_t outputPeak() const { return renderer_ ? renderer_->lastPeak() : 0; }
@@ -74,8 +83,9 @@ private:
     bool reset(const OutputFormat& format, bool hrtf);
     bool resetOnce(const OutputFormat& format, bool hrtf);
 
-    ALCdevice* device_;
-    ALCcontext* context_;
+    // Declared in the order OpenAL needs: the context is released before its device.
+    DeviceHandle device_;
+    ContextHandle context_;
     bool softwareRenderer_;
     OutputFormat format_;
     uint32_t sourceLimit_ = 0;

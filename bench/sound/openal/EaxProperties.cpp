@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "sound/openal/AlConvert.h"
 #include "sound/openal/EaxPresets.h"
 
 namespace loadprobe::sound::openal {
@@ -177,10 +178,6 @@ Result store(float& target, float v, float min, float max) {
     return kOk;
 }
 
-float gainOfMb(float mb) {
-    return std::pow(10.0f, mb / 2000.0f);
-}
-
 void scaleTime(float& v, float factor, bool enabled, float min, float max) {
     if (enabled) v = std::clamp(v * factor, min, max);
 }
@@ -228,17 +225,16 @@ Result applyOne(EaxListenerState& s, const Property& p, const uint8_t* data, boo
         case Kind::Size:
             return applySize(s, read<float>(data), !inRecord);
         case Kind::LevelMb:
-            return store(r.*p.field, gainOfMb(static_cast<float>(read<int32_t>(data))), p.min,
-                         p.max);
+            return store(r.*p.field, gainOfMillibels(static_cast<float>(read<int32_t>(data))),
+                         p.min, p.max);
         case Kind::LevelMbFloat:
-            return store(r.*p.field, gainOfMb(read<float>(data)), p.min, p.max);
+            return store(r.*p.field, gainOfMillibels(read<float>(data)), p.min, p.max);
         case Kind::Value:
             return store(r.*p.field, read<float>(data), p.min, p.max);
         case Kind::Pan: {
             float v[3];
             std::memcpy(v, data, sizeof v);
-            if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2]))
-                return kErrInvalidParam;
+            if (!allFinite(v[0], v[1], v[2])) return kErrInvalidParam;
             std::memcpy(r.*p.pan, v, sizeof v);
             return kOk;
         }

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "sound/openal/AlError.h"
+
 namespace loadprobe::sound::openal {
 
 namespace {
@@ -16,6 +18,7 @@ void discardAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 }  // namespace
 
 void routeLibraryMessages(bool verbose) {
+    reportFailures(verbose);
     if (verbose) return;
     ::setenv("ALSOFT_LOGLEVEL", kNoLog, 0);
     // OpenAL Soft loads the same libasound that we link, so the handler reaches its ALSA calls.

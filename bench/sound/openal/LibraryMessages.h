@@ -9,7 +9,8 @@ namespace loadprobe::sound::openal {
 
 // Without `verbose`, silences both libraries through their own means: OpenAL Soft's log level
 // and ALSA's error handler. Call it before the first OpenAL call, since OpenAL Soft reads its
-// log level once, when it starts. A level the user set in ALSOFT_LOGLEVEL stands.
+// log level once, when it starts. A level the user set in ALSOFT_LOGLEVEL stands. With
+// `verbose`, our own line for each OpenAL call that fails is printed too (AlError.h).
 void routeLibraryMessages(bool verbose);
 
 }  // namespace loadprobe::sound::openal

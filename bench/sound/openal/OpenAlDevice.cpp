@@ -19,9 +19,10 @@ constexpr uint32_t kCapsFlags =
 constexpr uint32_t kLevelNormal = 1;
 constexpr uint32_t kLevelWritePrimary = 4;
 
-Result wrap(std::shared_ptr<DeviceCore> core, std::unique_ptr<api::SoundDevice>& out) {
-    if (!core) return api::kErrNoDriver;
-    out = std::make_unique<OpenAlDevice>(std::move(core));
+// Whatever OpenAL said, a device that does not open is one without a driver to the layer.
+Result wrap(DeviceCore::Opened opened, std::unique_ptr<api::SoundDevice>& out) {
+    if (!opened.core) return api::kErrNoDriver;
+    out = std::make_unique<OpenAlDevice>(std::move(opened.core));
     return api::kOk;
 }
 

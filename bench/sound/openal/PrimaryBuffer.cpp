@@ -1,7 +1,6 @@
 #include "sound/openal/PrimaryBuffer.h"
 
-#include <cmath>
-
+#include "sound/openal/AlConvert.h"
 #include "sound/openal/BufferDescCheck.h"
 #include "sound/openal/Listener.h"
 
@@ -17,9 +16,9 @@ Result PrimaryBuffer::SetFormat(const api::WaveFormat& format) {
 
 Result PrimaryBuffer::SetVolume(int32_t hundredthsOfDb) {
     if (!(flags_ & api::kCtrlVolume)) return api::kErrControlUnavail;
-    if (hundredthsOfDb < -10000 || hundredthsOfDb > 0) return api::kErrInvalidParam;
+    if (!validVolume(hundredthsOfDb)) return api::kErrInvalidParam;
     AlLock lock(device_->context());
-    device_->setMasterGain(std::pow(10.0f, static_cast<float>(hundredthsOfDb) / 2000.0f));
+    device_->setMasterGain(gainOfMillibels(static_cast<float>(hundredthsOfDb)));
     return api::kOk;
 }
 

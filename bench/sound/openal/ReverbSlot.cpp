@@ -1,5 +1,7 @@
 #include "sound/openal/ReverbSlot.h"
 
+#include "sound/openal/AlError.h"
+
 namespace loadprobe::sound::openal {
 
 namespace {
@@ -40,9 +42,9 @@ bool ReverbSlot::supported(ALCdevice* device) {
     alGetError();
     ALuint effect = 0;
     alGenEffects(1, &effect);
-    if (alGetError() != AL_NO_ERROR) return false;
+    if (takeAlError("alGenEffects")) return false;
     alEffecti(effect, AL_EFFECT_TYPE, AL_EFFECT_EAXREVERB);
-    const bool ok = alGetError() == AL_NO_ERROR;
+    const bool ok = !takeAlError("alEffecti");
     alDeleteEffects(1, &effect);
     return ok;
 }
@@ -54,13 +56,13 @@ ReverbSlot::~ReverbSlot() {
 bool ReverbSlot::create() {
     alGetError();
     alGenEffects(1, &effect_);
-    if (alGetError() != AL_NO_ERROR) {
+    if (takeAlError("alGenEffects")) {
         effect_ = 0;
         return false;
     }
     alEffecti(effect_, AL_EFFECT_TYPE, AL_EFFECT_EAXREVERB);
     alGenAuxiliaryEffectSlots(1, &slot_);
-    if (alGetError() != AL_NO_ERROR) {
+    if (takeAlError("alGenAuxiliaryEffectSlots")) {
         slot_ = 0;
         release();
         return false;
@@ -74,7 +76,7 @@ bool ReverbSlot::load(const EFXEAXREVERBPROPERTIES& reverb) {
     setReverb(effect_, reverb);
     // The slot copies the effect when it is attached, so every change is attached afresh.
     alAuxiliaryEffectSloti(slot_, AL_EFFECTSLOT_EFFECT, static_cast<ALint>(effect_));
-    return alGetError() == AL_NO_ERROR;
+    return !takeAlError("alAuxiliaryEffectSloti");
 }
 
 void ReverbSlot::feed(ALuint source) const {

@@ -1,5 +1,6 @@
 #include "sound/openal/Source3D.h"
 
+#include "sound/openal/AlConvert.h"
 #include "sound/openal/EaxPropertySet.h"
 
 namespace loadprobe::sound::openal {

@@ -21,10 +21,4 @@ private:
     std::shared_ptr<SourceCore> core_;
 };
 
-// Deferred settings (1) have no commit call in our interface, so they apply at once like
-// immediate ones (0); any other value is refused.
-inline bool validApply(uint32_t apply) {
-    return apply <= 1;
-}
-
 }  // namespace loadprobe::sound::openal

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "sound/openal/AlConvert.h"
+#include "sound/openal/AlError.h"
 #include "sound/openal/BufferDescCheck.h"
 
 namespace loadprobe::sound::openal {
@@ -15,7 +17,6 @@ using api::Result;
 
 namespace {
 
-constexpr int32_t kMinVolume = -10000;  // hundredths of a decibel: -100 dB, silence
 constexpr uint32_t kLockEntireBuffer = 2;
 
 ALenum alFormatOf(const api::WaveFormat& f) {
@@ -23,19 +24,16 @@ ALenum alFormatOf(const api::WaveFormat& f) {
     return f.bitsPerSample == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16;
 }
 
-Result resultOfAlError(ALenum error) {
-    if (error == AL_NO_ERROR) return kOk;
-    return error == AL_OUT_OF_MEMORY ? kErrOutOfMemory : kErrGeneric;
+// OpenAL's own code stays in the failure; the layer hears only whether memory ran out.
+Result resultOf(const std::optional<AlFailure>& failure) {
+    if (!failure) return kOk;
+    return failure->code == AL_OUT_OF_MEMORY ? kErrOutOfMemory : kErrGeneric;
 }
 
 ALint sourceState(ALuint source) {
     ALint state = AL_INITIAL;
     alGetSourcei(source, AL_SOURCE_STATE, &state);
     return state;
-}
-
-bool finite(float x, float y, float z) {
-    return std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
 }
 
 }  // namespace
@@ -80,12 +78,12 @@ SourceCore::~SourceCore() {
 Result SourceCore::makeObjects() {
     alGetError();
     alGenSources(1, &source_);
-    if (const Result r = resultOfAlError(alGetError()); r != kOk) {
+    if (takeAlError("alGenSources")) {
         source_ = 0;
         return kErrOutOfMemory;
     }
     alGenBuffers(1, &buffer_);
-    if (const Result r = resultOfAlError(alGetError()); r != kOk) {
+    if (takeAlError("alGenBuffers")) {
         buffer_ = 0;
         return kErrOutOfMemory;
     }
@@ -125,7 +123,7 @@ Result SourceCore::upload() {
         static_cast<uint32_t>(staging_.size()) / format_.blockAlign * format_.blockAlign;
     alBufferData(buffer_, alFormatOf(format_), staging_.data(), static_cast<ALsizei>(bytes),
                  static_cast<ALsizei>(format_.samplesPerSec));
-    const Result result = resultOfAlError(alGetError());
+    const Result result = resultOf(takeAlError("alBufferData"));
     alSourcei(source_, AL_BUFFER, static_cast<ALint>(buffer_));
     if (state == AL_PLAYING || state == AL_PAUSED) {
         alSourcei(source_, AL_SAMPLE_OFFSET, offset);
@@ -178,7 +176,7 @@ Result SourceCore::play(uint32_t flags) {
     alGetError();
     alSourcei(source_, AL_LOOPING, (flags & api::kPlayLooping) ? AL_TRUE : AL_FALSE);
     if (sourceState(source_) != AL_PLAYING) alSourcePlay(source_);
-    return resultOfAlError(alGetError());
+    return resultOf(takeAlError("alSourcePlay"));
 }
 
 // Stopping keeps the play position, so the next Play goes on from there.
@@ -190,17 +188,17 @@ Result SourceCore::stop() {
 
 Result SourceCore::setVolume(int32_t hundredthsOfDb) {
     if (!(flags_ & api::kCtrlVolume)) return api::kErrControlUnavail;
-    if (hundredthsOfDb < kMinVolume || hundredthsOfDb > 0) return kErrInvalidParam;
+    if (!validVolume(hundredthsOfDb)) return kErrInvalidParam;
     AlLock lock(device_->context());
-    alSourcef(source_, AL_GAIN, std::pow(10.0f, static_cast<float>(hundredthsOfDb) / 2000.0f));
+    alSourcef(source_, AL_GAIN, gainOfMillibels(static_cast<float>(hundredthsOfDb)));
     return kOk;
 }
 
-// Our coordinates are left-handed, OpenAL's right-handed: z changes sign.
 Result SourceCore::setPosition(float x, float y, float z) {
-    if (!finite(x, y, z)) return kErrInvalidParam;
+    if (!allFinite(x, y, z)) return kErrInvalidParam;
+    const AlVector at = toAlVector(x, y, z);
     AlLock lock(device_->context());
-    alSource3f(source_, AL_POSITION, x, y, -z);
+    alSource3f(source_, AL_POSITION, at.x, at.y, at.z);
     return kOk;
 }
 

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "sound/openal/AlCommon.h"
+#include "sound/openal/AlError.h"
+#include "sound/openal/AlHandles.h"
 #include "sound/openal/OpenAlSystem.h"
 
 namespace loadprobe::sound::openal {
@@ -41,11 +43,17 @@ class ToneOutput {
 public:
     explicit ToneOutput(const std::vector<int16_t>& samples) {
         AlLock lock(nullptr);
-        device_ = alcOpenDevice(nullptr);
-        if (device_ == nullptr) return;
-        context_ = alcCreateContext(device_, nullptr);
-        if (context_ == nullptr) return;
-        AlLock::use(context_);
+        device_.reset(alcOpenDevice(nullptr));
+        if (!device_) {
+            alcFailure(nullptr, "alcOpenDevice");
+            return;
+        }
+        context_.reset(alcCreateContext(device_.get(), nullptr));
+        if (!context_) {
+            alcFailure(device_.get(), "alcCreateContext");
+            return;
+        }
+        AlLock::use(context_.get());
         alGenSources(1, &source_);
         alGenBuffers(1, &buffer_);
         alBufferData(buffer_, AL_FORMAT_MONO16, samples.data(),
@@ -56,31 +64,30 @@ public:
     }
 
     ~ToneOutput() {
-        AlLock lock(context_);
-        if (context_ != nullptr) {
+        AlLock lock(context_.get());
+        if (context_) {
             alSourceStop(source_);
             alDeleteSources(1, &source_);
             alDeleteBuffers(1, &buffer_);
-            AlLock::use(nullptr);
-            alcDestroyContext(context_);
+            context_.reset();
         }
-        if (device_ != nullptr) alcCloseDevice(device_);
+        device_.reset();
     }
 
     ToneOutput(const ToneOutput&) = delete;
     ToneOutput& operator=(const ToneOutput&) = delete;
 
     bool playing() const {
-        if (context_ == nullptr) return false;
-        AlLock lock(context_);
+        if (!context_) return false;
+        AlLock lock(context_.get());
         ALint state = AL_STOPPED;
         alGetSourcei(source_, AL_SOURCE_STATE, &state);
         return state == AL_PLAYING;
     }
 
 private:
-    ALCdevice* device_ = nullptr;
-    ALCcontext* context_ = nullptr;
+    DeviceHandle device_;
+    ContextHandle context_;
     ALuint source_ = 0;
     ALuint buffer_ = 0;
 };
