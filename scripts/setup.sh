@@ -36,6 +36,8 @@ declare -A needs=(
   [libclang-rt-14-dev]=/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a
   # Symbols in the sanitizers' reports.
   [llvm]=/usr/bin/llvm-symbolizer
+  # The layout check of the sources (.clang-format).
+  [clang-format]=/usr/bin/clang-format
   # The desktop tests: a real X server, a window manager and real input.
   [xvfb]=/usr/bin/Xvfb
   [openbox]=/usr/bin/openbox

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up the machine, then builds and runs the whole test suite three times: a plain build,
-# an AddressSanitizer + UndefinedBehaviorSanitizer build, and a ThreadSanitizer build of the
-# tests that start threads. Each build's compiler output goes to <build>/build.log.
+# Sets up the machine, checks the layout of the sources, then builds and runs the whole test
+# suite three times: a plain build, an AddressSanitizer + UndefinedBehaviorSanitizer build, and
+# a ThreadSanitizer build of the tests that start threads. Each build's compiler output goes to
+# <build>/build.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
@@ -24,6 +25,12 @@ build_and_test() {  # dir sanitizer ctest-args...
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+
+# The sources keep the project's layout (.clang-format); a file that differs is named.
+echo "== layout of the sources (clang-format)"
+{ git ls-files -z '*.cpp' '*.h' 2>/dev/null ||
+  find bench analyzer tests \( -name '*.cpp' -o -name '*.h' \) -print0; } |
+  xargs -0 clang-format --dry-run -Werror
 
 build_and_test build ""
 build_and_test build-asan address

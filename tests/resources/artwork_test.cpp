@@ -50,7 +50,8 @@ TEST(Artwork, EveryPictureLoadsFromTheResourcesWithItsSize) {
         }
     }
     EXPECT_EQ(loadprobe::resources::bitmapPath(701), QStringLiteral(":/bitmaps/701"));
-    EXPECT_EQ(loadprobe::resources::iconPath(loadprobe::resources::kProgramIcon), QStringLiteral(":/icons/124"));
+    EXPECT_EQ(loadprobe::resources::iconPath(loadprobe::resources::kProgramIcon),
+              QStringLiteral(":/icons/124"));
 }
 
 QRgb gradientAt(int row) {
