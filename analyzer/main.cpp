@@ -29,8 +29,9 @@ constexpr const char* kUsage =
     "                       do)\n";
 
 bool asksFor(int argc, char** argv, const char* option) {
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], option) == 0) return true;
+    }
     return false;
 }
 

@@ -1,14 +1,18 @@
 # lp_library(NAME DIR [DEPS ...]): a static library of the .cpp files directly in DIR, or a
-# header-only interface library while DIR has none. Includes are rooted at bench/.
+# header-only interface library while DIR has none. Includes are rooted at lp_include_root,
+# which a program's top folder sets (bench/ when unset), so "engine/Run.h" or "core/Analyzer.h".
 function(lp_library name dir)
+  if(NOT DEFINED lp_include_root)
+    set(lp_include_root ${PROJECT_SOURCE_DIR}/bench)
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
   if(sources)
     add_library(${name} STATIC ${sources})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/bench)
+    target_include_directories(${name} PUBLIC ${lp_include_root})
     target_link_libraries(${name} PUBLIC ${ARGN})
   else()
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/bench)
+    target_include_directories(${name} INTERFACE ${lp_include_root})
     target_link_libraries(${name} INTERFACE ${ARGN})
   endif()
 endfunction()

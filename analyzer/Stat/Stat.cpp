@@ -71,8 +71,9 @@ private:
     // the loop still takes its first step from there).
     IntegrationState checkpointBelow(int whole, double x) {
         const std::lock_guard lock(mutex_);
-        if (checkpoints_.empty())
+        if (checkpoints_.empty()) {
             checkpoints_.push_back({static_cast<double>(whole), kWholeValues[whole - kFirstWhole]});
+        }
         while (!complete_ && checkpoints_.back().start < x) extend(whole);
         const auto past =
             std::partition_point(checkpoints_.begin(), checkpoints_.end(),

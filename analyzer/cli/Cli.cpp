@@ -9,9 +9,9 @@
 #include "CliTexts.h"
 #include "CompareCommand.h"
 #include "ProjectVersion.h"
-#include "mainform/Analyzer.h"
+#include "core/Analyzer.h"
+#include "core/XmlResults.h"
 #include "mainform/Chart.h"
-#include "mainform/XmlResults.h"
 
 namespace loadscope::cli {
 

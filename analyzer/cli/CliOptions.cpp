@@ -122,8 +122,9 @@ private:
         if (options_.plotColumn) return "--plot given twice";
         if (next_ + 2 > args_.size()) return "--plot needs COLUMN and PNG";
         options_.plotColumn = parseColumn(args_[next_]);
-        if (!options_.plotColumn)
+        if (!options_.plotColumn) {
             return "--plot COLUMN must be a whole number from 1: " + args_[next_];
+        }
         options_.plotFile = args_[next_ + 1];
         next_ += 2;
         return std::nullopt;

@@ -7,9 +7,9 @@
 #include <system_error>
 
 #include "Stat/Summary.h"
-#include "mainform/Analyzer.h"
-#include "mainform/Results.h"
-#include "mainform/XmlResults.h"
+#include "core/Analyzer.h"
+#include "core/Results.h"
+#include "core/XmlResults.h"
 
 namespace loadscope::compare {
 
@@ -76,8 +76,9 @@ FileSets readSets(std::string_view bytes) {
     FileSets file{cpuLine(*root), {}};
     const auto sets = root->ResultsSet();
     file.sets.reserve(static_cast<size_t>(sets->Count()));
-    for (int index = 0; index < sets->Count(); ++index)
+    for (int index = 0; index < sets->Count(); ++index) {
         file.sets.push_back(ReadResultsSet(*sets->Items(index)));
+    }
     return file;
 }
 
@@ -88,8 +89,9 @@ std::vector<CompareRow> analysed(const std::string& path, std::string_view bytes
     if (file.sets.empty()) throw XmlFormatError("no set");
     std::vector<CompareRow> rows;
     rows.reserve(file.sets.size());
-    for (const TResultsSet& set : file.sets)
+    for (const TResultsSet& set : file.sets) {
         rows.push_back(summarized(path, file.cpu, set, message));
+    }
     return rows;
 }
 
@@ -99,8 +101,9 @@ void addNetLoad(std::vector<CompareRow>& rows) {
         std::find_if(rows.begin(), rows.end(), [](const CompareRow& row) { return row.isIdle(); });
     if (idle == rows.end()) return;
     const double baseline = idle->mean;
-    for (CompareRow& row : rows)
+    for (CompareRow& row : rows) {
         if (!row.isIdle()) row.net = row.mean - baseline;
+    }
 }
 
 }  // namespace

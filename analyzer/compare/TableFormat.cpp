@@ -103,13 +103,15 @@ std::string markdownField(const std::string& text) {
 template <typename Escape>
 void writeSeparated(std::ostream& out, std::span<const CompareRow> rows, char separator,
                     const char* lineEnd, Escape escape) {
-    for (size_t column = 0; column < kColumns.size(); ++column)
+    for (size_t column = 0; column < kColumns.size(); ++column) {
         out << (column ? std::string(1, separator) : "") << kColumns[column];
+    }
     out << lineEnd;
     for (const CompareRow& row : rows) {
         const auto cells = textCells(row);
-        for (size_t column = 0; column < cells.size(); ++column)
+        for (size_t column = 0; column < cells.size(); ++column) {
             out << (column ? std::string(1, separator) : "") << escape(cells[column].text);
+        }
         out << lineEnd;
     }
 }
@@ -118,8 +120,9 @@ void writeMarkdown(std::ostream& out, std::span<const CompareRow> rows) {
     out << '|';
     for (const char* name : kColumns) out << ' ' << name << " |";
     out << "\n|";
-    for (size_t column = 0; column < kColumns.size(); ++column)
+    for (size_t column = 0; column < kColumns.size(); ++column) {
         out << (column < kFirstNumberColumn ? " --- |" : " ---: |");
+    }
     out << '\n';
     for (const CompareRow& row : rows) {
         out << '|';
@@ -152,8 +155,9 @@ size_t utf8Length(const std::string& text, size_t at) {
     }
     if (at + length > text.size()) return 0;
     if (byte(at + 1) < low || byte(at + 1) > high) return 0;
-    for (size_t i = 2; i < length; ++i)
+    for (size_t i = 2; i < length; ++i) {
         if (byte(at + i) < 0x80 || byte(at + i) > 0xbf) return 0;
+    }
     return length;
 }
 
@@ -215,8 +219,9 @@ void writeJson(std::ostream& out, std::span<const CompareRow> rows) {
     for (size_t index = 0; index < rows.size(); ++index) {
         out << (index ? ",\n  {" : "\n  {");
         const auto values = jsonValues(rows[index]);
-        for (size_t column = 0; column < kColumns.size(); ++column)
+        for (size_t column = 0; column < kColumns.size(); ++column) {
             out << (column ? ", \"" : "\"") << kColumns[column] << "\": " << values[column];
+        }
         out << '}';
     }
     out << (rows.empty() ? "]\n" : "\n]\n");

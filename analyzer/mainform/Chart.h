@@ -9,7 +9,7 @@
 #include <QValueAxis>
 #include <optional>
 
-#include "mainform/Analyzer.h"
+#include "core/Analyzer.h"
 
 namespace loadscope::ui {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "mainform/Analyzer.h"
+#include "core/Analyzer.h"
 #include "mainform/Chart.h"
 #include "mainform/TMainForm1Grid.h"
 

@@ -6,7 +6,7 @@
 
 #include <QTableView>
 
-#include "mainform/Analyzer.h"
+#include "core/Analyzer.h"
 #include "mainform/TMainForm1GridModel.h"
 
 namespace loadscope::ui {

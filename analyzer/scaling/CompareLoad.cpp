@@ -45,8 +45,9 @@ std::string problemSummary(const LoadedComparison& loaded, std::size_t maxLines)
     if (!loaded.problems.empty()) text = std::string(kProblemsHeading) + '\n';
     const std::size_t shown = std::min(loaded.problems.size(), maxLines);
     for (std::size_t i = 0; i < shown; ++i) text += loaded.problems[i] + '\n';
-    if (shown < loaded.problems.size())
+    if (shown < loaded.problems.size()) {
         text += kMoreProblems + std::to_string(loaded.problems.size() - shown) + '\n';
+    }
     if (loaded.rows.empty()) text += kNothingRead;
     if (text.ends_with('\n')) text.pop_back();
     return text;

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <iterator>
 
-#include "mainform/Analyzer.h"
+#include "core/Analyzer.h"
 #include "scaling/CompareTexts.h"
 
 namespace loadscope::ui {
@@ -144,8 +144,9 @@ void CompareTableModel::setTicked(int row, bool ticked) {
 
 std::vector<compare::CompareRow> CompareTableModel::tickedRows() const {
     std::vector<compare::CompareRow> ticked;
-    for (size_t i = 0; i < rows_.size(); ++i)
+    for (size_t i = 0; i < rows_.size(); ++i) {
         if (ticked_[i]) ticked.push_back(rows_[i]);
+    }
     return ticked;
 }
 

@@ -84,8 +84,9 @@ void CompareWindow::setUpTable() {
 void CompareWindow::makeRoomForSortArrow(int column) {
     const int room = table_.style()->pixelMetric(QStyle::PM_HeaderMarkSize) +
                      2 * table_.style()->pixelMetric(QStyle::PM_HeaderMargin);
-    if (arrowColumn_ >= 0)
+    if (arrowColumn_ >= 0) {
         table_.setColumnWidth(arrowColumn_, table_.columnWidth(arrowColumn_) - room);
+    }
     if (column >= 0) table_.setColumnWidth(column, table_.columnWidth(column) + room);
     arrowColumn_ = column;
 }
@@ -95,8 +96,9 @@ void CompareWindow::makeRoomForSortArrow(int column) {
 // only the sorted column shows (makeRoomForSortArrow).
 void CompareWindow::fitColumns() {
     table_.resizeColumnsToContents();
-    for (int column = 0; column < CompareTableModel::Mode; ++column)
+    for (int column = 0; column < CompareTableModel::Mode; ++column) {
         table_.setColumnWidth(column, std::min(table_.columnWidth(column), kWidestName));
+    }
 }
 
 void CompareWindow::placeChildren() {

@@ -75,8 +75,9 @@ public:
     void fields(const char* heading, const DeviceCaps& caps,
                 const std::array<CapsField, N>& table) {
         if (heading) piece(heading);
-        for (const auto& [name, field] : table)
+        for (const auto& [name, field] : table) {
             piece(format(text::kCapsLine, name, static_cast<int>(caps.*field)));
+        }
     }
     const std::string& bytes() const { return bytes_; }
 
@@ -109,8 +110,9 @@ std::optional<float> MeasureTransferRate(Program& program, int32_t device) {
         const std::vector<uint8_t>& pattern = td.pattern();
         for (uint32_t slot = 0; slot < kTransferSources; ++slot) {
             if (td.CreateSource(slot, static_cast<uint32_t>(pattern.size()), pattern.data(),
-                                kTransferRate, setup.kind) != 1)
+                                kTransferRate, setup.kind) != 1) {
                 break;
+            }
         }
         timer.stopStopwatch();
         program.log().logLine(format(text::kReleasingBuffers, static_cast<int>(kTransferSources)));
@@ -143,16 +145,18 @@ SavedReport writeDeviceReport(Program& program, const std::string& file) {
     out.fields(text::kFreeStats, d.caps, kFreeFields);
     out.fields(text::kMaxStats, d.caps, kMaxFields);
     out.fields(text::kMiscStats, d.caps, kMiscFields);
-    if (const std::optional<float> speed = MeasureTransferRate(program, index))
+    if (const std::optional<float> speed = MeasureTransferRate(program, index)) {
         out.piece(format(text::kSpeed, d.buffers3d > 2 ? text::kHardware : text::kSoftware,
                          static_cast<double>(*speed)));
-    else
+    } else {
         out.piece(text::kSpeedError);
+    }
     // Written whole or not at all: an existing report is replaced only by a complete one.
     platform::Platform& platform = program.platform();
-    if (const int error = platform.writeFile(file, out.bytes()); error != platform::kNoError)
+    if (const int error = platform.writeFile(file, out.bytes()); error != platform::kNoError) {
         return {false, format(engine::text::kCannotSaveBecause, file.c_str(),
                               platform.errorText(error).c_str())};
+    }
     program.host().beep(kReportBeepHz, kReportBeepMs);
     return {true, {}};
 }

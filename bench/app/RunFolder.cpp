@@ -35,8 +35,9 @@ int writableHomeFolder(const std::string& folder) {
 
 RunFolderChoice chooseRunFolder(const std::string& started, const std::string& home) {
     RunFolderChoice choice;
-    if (!home.empty())
+    if (!home.empty()) {
         choice.homeFolder = (std::filesystem::path(home) / kHomeRunFolder).lexically_normal();
+    }
     choice.startedError = writableStartedFolder(started);
     if (choice.startedError == platform::kNoError) {
         choice.kind = RunFolderChoice::Kind::Started;

@@ -71,9 +71,10 @@ std::string shellQuoted(const std::string& word) {
 void BatchTable::addPass(const engine::BenchSettings& settings, const engine::ResultSets& sets,
                          const std::string& file) {
     Pass pass{settings.bufferCount, file, {}};
-    for (const engine::TestMode mode : savedModes(settings))
+    for (const engine::TestMode mode : savedModes(settings)) {
         pass.cells.push_back(
             {childText(sets[mode], engine::text::kTestMode), analysedMean(sets[mode], messages_)});
+    }
     passes_.push_back(std::move(pass));
 }
 
@@ -81,10 +82,13 @@ void BatchTable::addPass(const engine::BenchSettings& settings, const engine::Re
 // the same modes; a mode missing from a pass leaves its cell empty.
 std::vector<std::string> BatchTable::modes() const {
     std::vector<std::string> found;
-    for (const Pass& pass : passes_)
-        for (const Cell& cell : pass.cells)
-            if (std::find(found.begin(), found.end(), cell.mode) == found.end())
+    for (const Pass& pass : passes_) {
+        for (const Cell& cell : pass.cells) {
+            if (std::find(found.begin(), found.end(), cell.mode) == found.end()) {
                 found.push_back(cell.mode);
+            }
+        }
+    }
     return found;
 }
 
@@ -104,8 +108,9 @@ std::string BatchTable::row(const std::string& mode) const {
 std::string BatchTable::plotCommand() const {
     std::string command = kPlotProgram;
     std::set<std::string> named;
-    for (const Pass& pass : passes_)
+    for (const Pass& pass : passes_) {
         if (named.insert(pass.file).second) command += " " + shellQuoted(pass.file);
+    }
     return command + " " + kPlotOption;
 }
 

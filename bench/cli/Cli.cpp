@@ -78,11 +78,13 @@ std::string settleModes(const CliOptions& o, const sound::DeviceInfo& d, engine:
         s.test3DEax = d.haveEAX2 ? 1 : 0;
         return {};
     }
-    if (s.test3DHardware && !hardware)
+    if (s.test3DHardware && !hardware) {
         return format("device %d has %u hardware 3D buffers; 3dhw needs more than 2", s.device,
                       d.buffers3d);
-    if (s.test3DEax && !d.haveEAX2)
+    }
+    if (s.test3DEax && !d.haveEAX2) {
         return format("device %d has no EAX 2 support; eax cannot run on it", s.device);
+    }
     return {};
 }
 
@@ -185,8 +187,9 @@ private:
                                ? format("pass %d/%d, ", pass, engine::RunProgress::kBatchPasses)
                                : std::string();
         what += engine::modeText(static_cast<engine::TestMode>(mode));
-        if (mode != static_cast<int32_t>(engine::TestMode::Empty))
+        if (mode != static_cast<int32_t>(engine::TestMode::Empty)) {
             what += format(" (%u sources)", progress_.sources.load());
+        }
         if (inPlace_) {
             const uint32_t done = progress_.samplesTaken.load() / 2;
             err_ << "\r" << what << format(": %u of %d s", done, seconds_) << "\x1b[K"

@@ -60,8 +60,9 @@ bool parseCount(const std::string& text, int32_t least, int32_t most, int32_t& v
     int32_t parsed = 0;
     const auto [ptr, ec] = std::from_chars(text.data(), end, parsed);
     if (text.empty() || ec != std::errc() || ptr != end || text[0] == '-' || text[0] == '+' ||
-        parsed < least || parsed > most)
+        parsed < least || parsed > most) {
         return false;
+    }
     value = parsed;
     return true;
 }
@@ -119,12 +120,14 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         // A second value would silently override the first: better to ask which one was meant.
-        if (arg.rfind("--", 0) == 0 && !given.insert(arg).second)
+        if (arg.rfind("--", 0) == 0 && !given.insert(arg).second) {
             return {std::nullopt, arg + " is given more than once"};
+        }
         if (const auto found = valued.find(arg); found != valued.end()) {
             if (i + 1 >= args.size()) return {std::nullopt, arg + " needs a value"};
-            if (!found->second(args[++i]))
+            if (!found->second(args[++i])) {
                 return {std::nullopt, error.empty() ? arg + " needs a value" : error};
+            }
             runOption |= arg != "--device" && arg != "--report";
         } else if (arg == "--batch") {
             o.batch = runOption = true;
@@ -142,16 +145,17 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
             return {std::nullopt, "unknown argument '" + arg + "' (see --help)"};
         }
     }
-    if (help)
+    if (help) {
         o.command = Command::Help;
-    else if (version)
+    } else if (version) {
         o.command = Command::Version;
-    else if (listDevices + report > 1 || ((listDevices || report) && runOption))
+    } else if (listDevices + report > 1 || ((listDevices || report) && runOption)) {
         return {std::nullopt, "--list-devices and --report take no benchmark options"};
-    else if (listDevices)
+    } else if (listDevices) {
         o.command = Command::ListDevices;
-    else if (report)
+    } else if (report) {
         o.command = Command::Report;
+    }
     return {o, {}};
 }
 

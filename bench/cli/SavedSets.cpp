@@ -15,8 +15,9 @@ std::vector<engine::TestMode> savedModes(const engine::BenchSettings& settings) 
         {TestMode::DirectSound3DHardware, settings.test3DHardware},
         {TestMode::DirectSound3DEax, settings.test3DEax}};
     std::vector<TestMode> saved;
-    for (const auto& [mode, flag] : modes)
+    for (const auto& [mode, flag] : modes) {
         if (flag != 0) saved.push_back(mode);
+    }
     return saved;
 }
 
@@ -28,8 +29,9 @@ std::string childText(const TiXmlElement& parent, const char* name) {
 std::vector<std::string> sampleTexts(const TiXmlElement& set) {
     std::vector<std::string> texts;
     for (const TiXmlElement* r = set.FirstChildElement(engine::text::kResult); r;
-         r = r->NextSiblingElement(engine::text::kResult))
+         r = r->NextSiblingElement(engine::text::kResult)) {
         texts.push_back(childText(*r, engine::text::kData));
+    }
     return texts;
 }
 

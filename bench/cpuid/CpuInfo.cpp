@@ -20,14 +20,16 @@ constexpr uint32_t kFirstBrandLeaf = 0x80000002;
 constexpr uint32_t kLastBrandLeaf = 0x80000004;
 
 const char* byModel(std::span<const text::ModelName> table, int32_t model, const char* other) {
-    for (const auto& entry : table)
+    for (const auto& entry : table) {
         if (entry.model == model) return entry.name;
+    }
     return other;
 }
 
 const char* byBrand(std::span<const text::BrandName> table, int32_t brandId, const char* other) {
-    for (const auto& entry : table)
+    for (const auto& entry : table) {
         if (entry.brandId == brandId) return entry.name;
+    }
     return other;
 }
 
@@ -194,8 +196,9 @@ int64_t CpuInfo::measureClock(uint32_t milliseconds) {
         SavedScheduling saved(platform_);
         platform_.setProcessPriority(platform::PriorityClass::RealTime);
         platform_.setThreadPriority(platform::ThreadPriority::TimeCritical);
-        if (!saved.affinity().empty())
+        if (!saved.affinity().empty()) {
             platform_.setThreadAffinity(std::span(saved.affinity()).first(1));
+        }
         platform_.cpuid(0);
         q0 = platform_.perfCounter();
         t0 = platform_.serialisedStamp();

@@ -106,8 +106,9 @@ CpuLoadMeter::IdleMark CpuLoadMeter::readIdleMark() {
 // taken at every sample for that reason; the next one that can measures from there.
 std::optional<float> CpuLoadMeter::processorTimeLoad() {
     const IdleMark previous = std::exchange(lastMark_, readIdleMark());
-    if (!previous.valid || !lastMark_.valid || lastMark_.idleNs < previous.idleNs)
+    if (!previous.valid || !lastMark_.valid || lastMark_.idleNs < previous.idleNs) {
         return std::nullopt;
+    }
     const uint64_t intervalNs =
         nsBetween(previous.counter, lastMark_.counter, platform_.perfFrequency());
     return loadFromIdleTime(lastMark_.idleNs - previous.idleNs, intervalNs,

@@ -145,8 +145,9 @@ void ThreadedIdleCounter::calibrateLoop(Calibration& calibration, std::atomic<ui
         iterate(count, work);
         const bool deadline = done % kTickCheckInterval == 0 &&
                               platform_.tickCount() - calibration.t0 >= calibration.maxMs;
-        if (done >= calibration.maxIterations || deadline)
+        if (done >= calibration.maxIterations || deadline) {
             calibration.running.store(false, std::memory_order_relaxed);
+        }
     }
     keep(work);
 }

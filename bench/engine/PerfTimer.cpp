@@ -76,8 +76,9 @@ uint64_t PerfClock::read() {
     const uint64_t counter = platform_.perfCounter();
     if (counter > lastCounter_) lastCounter_ = counter;
 
-    if (settings_.processorClass == 1 && lastCounter_ >= base.calibrationDeadline && calibrate())
+    if (settings_.processorClass == 1 && lastCounter_ >= base.calibrationDeadline && calibrate()) {
         return stampUnits(base.stampFrequency);
+    }
     return (lastCounter_ - startCounter_) * settings_.unitsPerSecond / base.counterFrequency;
 }
 

@@ -92,10 +92,11 @@ void appendEscaped(std::string& out, std::string_view text) {
                 out += "&apos;";
                 break;
             default:
-                if (byte < 32 || byte >= 127)
+                if (byte < 32 || byte >= 127) {
                     appendByteReference(out, byte);
-                else
+                } else {
                     out += static_cast<char>(byte);
+                }
         }
     }
 }
@@ -267,8 +268,9 @@ TiXmlDocument buildResultsDocument(const BenchSettings& settings, const ResultSe
     appendTextElement(root, text::kWaveElement,
                       useExternalWave ? text::kExternalWave : text::kInternalPattern);
     insertEnd(root, sets[TestMode::Empty]);
-    for (const TestMode mode : kSoundModes)
+    for (const TestMode mode : kSoundModes) {
         if (isSelected(settings, mode)) insertEnd(root, sets[mode]);
+    }
     return document;
 }
 

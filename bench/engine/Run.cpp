@@ -49,10 +49,11 @@ bool anyModeSelected(const BenchSettings& s) {
 }
 
 void logThreadCall(BenchLog& log, int32_t previous, const char* done, const char* failed) {
-    if (previous == -1)
+    if (previous == -1) {
         log.logLine(failed);
-    else
+    } else {
         log.logLine(format(done, static_cast<int>(previous)));
+    }
 }
 
 struct ModeStep {

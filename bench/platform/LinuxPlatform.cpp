@@ -95,8 +95,9 @@ std::vector<int> allowedProcessors() {
             return {};
         }
         std::vector<int> processors;
-        for (int cpu = 0; cpu < set.capacity(); ++cpu)
+        for (int cpu = 0; cpu < set.capacity(); ++cpu) {
             if (set.has(cpu)) processors.push_back(cpu);
+        }
         return processors;
     }
 }
@@ -133,8 +134,9 @@ bool setPolicy(int policy, int priority) {
 // take the value nearest to the one wanted that the system grants.
 void setNice(int wanted) {
     const auto thread = static_cast<id_t>(gettid());
-    for (int nice = wanted; nice <= 0; ++nice)
+    for (int nice = wanted; nice <= 0; ++nice) {
         if (setpriority(PRIO_PROCESS, thread, nice) == 0) return;
+    }
 }
 
 // Every change is best effort: a refused one leaves the thread as it was.
@@ -413,8 +415,9 @@ bool LinuxPlatform::setThreadAffinity(std::span<const int> processors) {
 
 std::optional<ThreadClock> LinuxPlatform::threadClock(std::thread& thread) {
     clockid_t id{};
-    if (!thread.joinable() || pthread_getcpuclockid(thread.native_handle(), &id) != 0)
+    if (!thread.joinable() || pthread_getcpuclockid(thread.native_handle(), &id) != 0) {
         return std::nullopt;
+    }
     return ThreadClock{static_cast<int64_t>(id)};
 }
 
@@ -432,8 +435,9 @@ int LinuxPlatform::appendToFile(const std::string& path, std::span<const std::st
     FileDescriptor file(openForAppend(path));
     if (file.get() < 0) return errno;
     if (::lseek(file.get(), 0, SEEK_END) < 0) return errno;
-    for (const auto piece : pieces)
+    for (const auto piece : pieces) {
         if (const int error = writeAll(file.get(), piece); error != kNoError) return error;
+    }
     return file.close();
 }
 
@@ -453,8 +457,9 @@ int LinuxPlatform::writeFile(const std::string& path, std::string_view bytes) {
 }
 
 int LinuxPlatform::removeFile(const std::string& path) {
-    if (const auto held = heldFiles_.find(absolutePath(path)); held != heldFiles_.end())
+    if (const auto held = heldFiles_.find(absolutePath(path)); held != heldFiles_.end()) {
         return ::ftruncate(held->second, 0) == 0 ? kNoError : errno;
+    }
     return ::unlink(path.c_str()) == 0 ? kNoError : errno;
 }
 
@@ -486,8 +491,9 @@ uint64_t LinuxPlatform::availableMemory() {
     if (!info) return 0;
     char line[128];
     unsigned long long kb = 0;
-    while (std::fgets(line, sizeof line, info.get()) != nullptr)
+    while (std::fgets(line, sizeof line, info.get()) != nullptr) {
         if (std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1) return kb * 1024;
+    }
     return 0;
 }
 

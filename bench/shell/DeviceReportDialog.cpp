@@ -39,8 +39,9 @@ app::SavedReport SaveDeviceReport(QWidget& window, app::Program& program, ShellD
     const sound::DeviceInfo* info = device.devices().find(index);
     if (info == nullptr) return {};
     SaveAnswer answer = dialogs.saveFile(window, requestFor(defaultReportName(info->description)));
-    if (answer.outcome == SaveAnswer::Outcome::InvalidName)
+    if (answer.outcome == SaveAnswer::Outcome::InvalidName) {
         answer = dialogs.saveFile(window, requestFor(fallbackReportName(index)));
+    }
     if (answer.outcome != SaveAnswer::Outcome::Chosen) return {};
     return app::writeDeviceReport(program, answer.file);
 }

@@ -101,8 +101,9 @@ MainWindow::MainWindow(ShellServices services)
     backBuffer_.fill(0);
     surface_ = QImage(layout::kWindowWidth, layout::kWindowHeight, QImage::Format_RGB32);
     surface_.fill(0);
-    for (int id = kBackgroundBitmap; id <= kAboutButtonBitmap; ++id)
+    for (int id = kBackgroundBitmap; id <= kAboutButtonBitmap; ++id) {
         bitmaps_.emplace_back(services.bitmapRoot, id, dialogs_);
+    }
     host_.setTestPicture(bitmap(kTestPictureBitmap));
     font_ = windowFont();
 
@@ -182,11 +183,13 @@ void MainWindow::setUpChildren() {
 }
 
 void MainWindow::createControls() {
-    for (const QRect& place : kControlRects)
+    for (const QRect& place : kControlRects) {
         controls_.emplace_back(place, bitmap(kBackgroundBitmap));
+    }
     for (Control box :
-         {Control::Test2D, Control::Test3DSoftware, Control::Test3DHardware, Control::TestEax})
+         {Control::Test2D, Control::Test3DSoftware, Control::Test3DHardware, Control::TestEax}) {
         control(box).checked = true;
+    }
 }
 
 void MainWindow::setUpKeyboard() {
@@ -253,8 +256,9 @@ void MainWindow::updateTestBoxes() {
     control(Control::Test3DHardware).disabled = info.buffers3d <= 2;
     control(Control::TestEax).disabled = !info.haveEAX2;
     // A disabled box is left out of the Tab chain.
-    for (Control box : {Control::Test3DHardware, Control::TestEax})
+    for (Control box : {Control::Test3DHardware, Control::TestEax}) {
         focus_[static_cast<size_t>(box)]->setEnabled(!control(box).disabled);
+    }
 }
 
 void MainWindow::updateTestTitles() {
@@ -273,16 +277,19 @@ void MainWindow::updateTestTitles() {
 }
 
 void MainWindow::drawButtons(QImage& target) {
-    for (const auto& [which, picture] : kButtons)
+    for (const auto& [which, picture] : kButtons) {
         control(which).drawButton(target, bitmap(picture));
+    }
 }
 
 void MainWindow::drawCheckBoxes(QImage& target) {
-    for (Control box : kCheckBoxes)
+    for (Control box : kCheckBoxes) {
         control(box).drawCheckBox(target, bitmap(kCheckedBitmap), bitmap(kUncheckedBitmap),
                                   bitmap(kDisabledBitmap));
-    if (&target == &surface_)
+    }
+    if (&target == &surface_) {
         for (Control box : kCheckBoxes) drawnStraight(control(box).rect());
+    }
 }
 
 void MainWindow::drawTexts(QImage& target) {
@@ -318,13 +325,15 @@ void MainWindow::drawFocusMark(QImage& target) {
     for (size_t i = 0; i < kControlCount; ++i) {
         if (!focus_[i] || !focus_[i]->hasFocus()) continue;
         const QRect ring = focusRing(controls_[i].rect()).intersected(target.rect());
-        for (int y = ring.top(); y <= ring.bottom(); ++y)
+        for (int y = ring.top(); y <= ring.bottom(); ++y) {
             for (int x = ring.left(); x <= ring.right(); ++x) {
                 const bool onRing =
                     x == ring.left() || x == ring.right() || y == ring.top() || y == ring.bottom();
-                if (onRing && (x - ring.left() + y - ring.top()) % 2 == 0)
+                if (onRing && (x - ring.left() + y - ring.top()) % 2 == 0) {
                     target.setPixel(x, y, qRgb(0, 0, 0));
+                }
             }
+        }
     }
 }
 
@@ -359,8 +368,9 @@ void MainWindow::paintEvent(QPaintEvent* event) {
 }
 
 void MainWindow::hover(QPoint point) {
-    for (SkinControl& c : controls_)
+    for (SkinControl& c : controls_) {
         if (!c.disabled) c.blendLevel = c.strictlyContains(point) ? kHoverLevel : kRestLevel;
+    }
     drawButtons(surface_);
     for (const auto& [which, picture] : kButtons) drawnStraight(control(which).rect());
 }

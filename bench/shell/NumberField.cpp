@@ -50,8 +50,9 @@ void NumberField::keyPressEvent(QKeyEvent* event) {
 void NumberField::insertFromMimeData(const QMimeData* source) {
     // Pasted text keeps its digits and line breaks, like typed text.
     QString kept;
-    for (QChar c : source->text())
+    for (QChar c : source->text()) {
         if (isDigit(c) || c == u'\n') kept.append(c);
+    }
     insertPlainText(kept);
 }
 

@@ -52,8 +52,9 @@ SaveAnswer QtDialogs::saveFile(QWidget& owner, const SaveRequest& request) {
     // A report always replaces the file it is saved to.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.selectFile(qtText(request.defaultName));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return {SaveAnswer::Outcome::Cancelled, {}};
+    }
     return {SaveAnswer::Outcome::Chosen,
             QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString()};
 }

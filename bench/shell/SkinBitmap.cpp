@@ -13,9 +13,10 @@ QImage loadBitmap(const QString& root, int id) {
 
 SkinBitmap::SkinBitmap(const QString& root, int id, ShellDialogs& dialogs)
     : image_(loadBitmap(root, id)) {
-    if (!loaded())
+    if (!loaded()) {
         dialogs.messageBox(nullptr, text::kResourceError, text::kResourceErrorTitle,
                            platform::MessageIcon::None);
+    }
 }
 
 }  // namespace loadprobe::shell

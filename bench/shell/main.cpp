@@ -41,8 +41,9 @@ constexpr int kExitFolderBusy = 2;
 constexpr const char* kVerboseVariable = "LOADPROBE_VERBOSE";
 
 bool asksFor(int argc, char** argv, const char* option) {
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], option) == 0) return true;
+    }
     return false;
 }
 

@@ -27,8 +27,9 @@ std::optional<Refusal> refusalOf(const WaveFormat& format) {
 // Negative claims (2 GiB and more) and claims past the bound end the load as a failed
 // allocation would, before anything is read.
 void requireWithinBound(int32_t size, uint32_t maxBytes) {
-    if (size < 0 || static_cast<uint32_t>(size) > maxBytes)
+    if (size < 0 || static_cast<uint32_t>(size) > maxBytes) {
         throw std::length_error("wave data chunk too large");
+    }
 }
 
 template <typename OpenReader>

@@ -35,8 +35,9 @@ constexpr std::array<std::pair<api::Result, const char*>, 18> kNames{{
 }  // namespace
 
 const char* DirectSoundErrorName(api::Result code) {
-    for (const auto& [value, name] : kNames)
+    for (const auto& [value, name] : kNames) {
         if (value == code) return name;
+    }
     return text::kUnknownError;
 }
 

@@ -25,8 +25,9 @@ bool EaxSupport::passes(const Guid& set, uint32_t id) {
 template <size_t N>
 bool EaxSupport::allPass(const Guid& set, const uint32_t (&ids)[N]) {
     if (!propertySet_) return false;
-    for (uint32_t id : ids)
+    for (uint32_t id : ids) {
         if (!passes(set, id)) return false;
+    }
     return true;
 }
 
@@ -49,8 +50,9 @@ bool EaxSupport::ProbeEax3() {
 bool EaxSupport::ProbeEax4() {
     if (!propertySet_) return false;
     if (!passes(api::kEax4Context, kEax4ContextId)) return false;
-    for (const Guid& slot : {api::kEax4Slot0, api::kEax4Slot1, api::kEax4Slot2, api::kEax4Slot3})
+    for (const Guid& slot : {api::kEax4Slot0, api::kEax4Slot1, api::kEax4Slot2, api::kEax4Slot3}) {
         if (!passes(slot, kEax4SlotId)) return false;
+    }
     return passes(api::kEax4Source, kEax4SourceId);
 }
 

@@ -53,8 +53,9 @@ private:
 
     Outcome probe(const Guid& guid, DeviceInfo& info) {
         std::unique_ptr<api::SoundDevice> device;
-        if (failed(system_.Create(&guid, device), text::kLabelEnumerateCreate))
+        if (failed(system_.Create(&guid, device), text::kLabelEnumerateCreate)) {
             return Outcome::Skipped;
+        }
         info.caps = DeviceCaps{};
         if (failed(device->GetCaps(info.caps), text::kLabelEnumerateCaps)) return Outcome::Skipped;
         info.buffers = std::min(info.caps.dwFreeHwMixingAllBuffers, kMaxBuffers);
@@ -64,11 +65,13 @@ private:
 
         std::unique_ptr<api::SoundBuffer> probeBuffer;
         if (failed(device->CreateSoundBuffer(kEaxProbeBufferDesc, probeBuffer),
-                   text::kLabelCreateDummy))
+                   text::kLabelCreateDummy)) {
             return Outcome::EndWalk;
+        }
         std::unique_ptr<api::PropertySet> propertySet;
-        if (failed(probeBuffer->QueryPropertySet(propertySet), text::kLabelQueryPropertySet))
+        if (failed(probeBuffer->QueryPropertySet(propertySet), text::kLabelQueryPropertySet)) {
             return Outcome::EndWalk;
+        }
 
         EaxSupport eax(propertySet.get());
         info.haveEAX2 = eax.ProbeEax2();

@@ -123,16 +123,19 @@ bool TestDevice::openDevice(const DeviceInfo& info, WindowHandle window, int32_t
 
     window_ = window;
     if (failed(device_->SetCooperativeLevel(window_, api::kCooperativeExclusive),
-               text::kLabelCooperativeLevel))
+               text::kLabelCooperativeLevel)) {
         return false;
+    }
 
     log_.logLine(text::kCreatePrimary);
     api::BufferDesc primaryDesc;
     primaryDesc.flags = api::kPrimaryBuffer | (is3DMode(mode) ? api::kCtrl3D : 0);
-    if (failed(device_->CreateSoundBuffer(primaryDesc, primary_), text::kLabelCreatePrimary))
+    if (failed(device_->CreateSoundBuffer(primaryDesc, primary_), text::kLabelCreatePrimary)) {
         return false;
-    if (failed(primary_->SetFormat(api::pcmFormat(rate, 16, 2)), text::kLabelPrimarySetFormat))
+    }
+    if (failed(primary_->SetFormat(api::pcmFormat(rate, 16, 2)), text::kLabelPrimarySetFormat)) {
         return false;
+    }
     log_.logLine(text::kPrimaryFormatOk);
 
     if (is3DMode(mode)) {
@@ -159,8 +162,9 @@ void TestDevice::logCaps() {
 void TestDevice::createEaxObjects() {
     log_.logLine(text::kCreateDummy);
     if (!failed(device_->CreateSoundBuffer(kEaxProbeBufferDesc, eaxProbeBuffer_),
-                text::kLabelCreateDummy))
+                text::kLabelCreateDummy)) {
         failed(eaxProbeBuffer_->QueryPropertySet(eaxPropertySet_), text::kLabelQueryPropertySet);
+    }
     log_.logLine(text::kCreateEax2);
     eax_ = EaxSupport(eaxPropertySet_.get());
 }
@@ -241,14 +245,17 @@ int32_t TestDevice::createSourceLocked(uint32_t slotIndex, uint32_t bytes, const
     desc.format = &slot.format;
     desc.algorithm3D = how.is3D ? api::kAlgorithmFullHrtf : api::kNullGuid;
 
-    if (failed(device_->CreateSoundBuffer(desc, slot.buffer), text::kLabelCreateSoundBuffer))
+    if (failed(device_->CreateSoundBuffer(desc, slot.buffer), text::kLabelCreateSoundBuffer)) {
         return 0;
+    }
     if (failed(slot.buffer->QueryBuffer8(slot.buffer8), text::kLabelQueryBuffer8)) return 0;
-    if (how.is3D && failed(slot.buffer8->QueryBuffer3D(slot.buffer3D), text::kLabelQueryBuffer3D))
+    if (how.is3D && failed(slot.buffer8->QueryBuffer3D(slot.buffer3D), text::kLabelQueryBuffer3D)) {
         return 0;
+    }
     if (how.propertySet &&
-        failed(slot.buffer3D->QueryPropertySet(slot.propertySet), text::kLabelQueryPropertySet))
+        failed(slot.buffer3D->QueryPropertySet(slot.propertySet), text::kLabelQueryPropertySet)) {
         return 0;
+    }
 
     void* region = nullptr;
     uint32_t regionBytes = 0;
@@ -364,8 +371,9 @@ void TestDevice::MoveSources() {
     const uint32_t count = std::min<uint32_t>(sourceCount_, kSourceSlots);
     for (uint32_t i = 0; i < count; ++i) {
         api::Buffer3D* buffer3D = sources_[i].buffer3D.get();
-        if (playing_ && buffer3D && sourceMode_ > kMode2D)
+        if (playing_ && buffer3D && sourceMode_ > kMode2D) {
             buffer3D->SetPosition(p.x, p.y, p.z, api::kApplyImmediate);
+        }
     }
 }
 

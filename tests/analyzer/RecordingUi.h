@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "mainform/Analyzer.h"
+#include "core/Analyzer.h"
 
 namespace loadscope::testing {
 

@@ -1,7 +1,7 @@
 // The analyzer's work as the window drives it: the order of a load, cancel and missing files,
 // the grid's text, the numbers in it, and the two lines of a selected set.
 
-#include "mainform/Analyzer.h"
+#include "core/Analyzer.h"
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "analyzer/RecordingUi.h"
-#include "mainform/XmlResults.h"
+#include "core/XmlResults.h"
 #include "support/ResultsXml.h"
 #include "support/TempDir.h"
 
@@ -210,9 +210,11 @@ TEST_F(AnalyzerTest, GridOfTheEmptySetAndTwoSoundSets) {
         {"3", "", "30.0000", ""},
     };
     ASSERT_EQ(grid().rowCount(), static_cast<int>(rows.size()));
-    for (int row = 0; row < grid().rowCount(); ++row)
-        for (int column = 0; column < 4; ++column)
+    for (int row = 0; row < grid().rowCount(); ++row) {
+        for (int column = 0; column < 4; ++column) {
             EXPECT_EQ(grid().cell(column, row), rows[row][column]) << column << ", " << row;
+        }
+    }
 }
 
 TEST_F(AnalyzerTest, TwoHundredSamplesMakeTwoHundredAndSixRows) {
@@ -282,9 +284,10 @@ TEST_F(AnalyzerTest, OneSampleAndSteadySetsLoadWhole) {
     };
     for (int column = 1; column <= 4; ++column) {
         const auto& expected = columns[static_cast<size_t>(column - 1)];
-        for (int row = 0; row < static_cast<int>(expected.size()); ++row)
+        for (int row = 0; row < static_cast<int>(expected.size()); ++row) {
             EXPECT_EQ(grid().cell(column, row), expected[static_cast<size_t>(row)])
                 << column << ", " << row;
+        }
     }
     const ChartLines lines = analyzer.selectColumn(2);
     EXPECT_THAT(lines.before, ElementsAre(12.5));

@@ -20,7 +20,7 @@
 #include "analyzer/RecordingUi.h"
 #include "compare/Progress.h"
 #include "compare/TableFormat.h"
-#include "mainform/Analyzer.h"
+#include "core/Analyzer.h"
 #include "support/ResultsXml.h"
 #include "support/TempDir.h"
 
@@ -271,8 +271,9 @@ class CommaLocale {
 public:
     CommaLocale()
         : previous_(std::locale::global(std::locale(std::locale::classic(), new CommaDecimal))) {
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"})
+        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"}) {
             if (std::setlocale(LC_ALL, name) != nullptr) break;
+        }
     }
     ~CommaLocale() {
         std::locale::global(previous_);
@@ -395,8 +396,9 @@ TEST(TableFormatName, OnlyTheFourNames) {
     EXPECT_EQ(compare::parseTableFormat("csv"), TableFormat::Csv);
     EXPECT_EQ(compare::parseTableFormat("json"), TableFormat::Json);
     EXPECT_EQ(compare::parseTableFormat("markdown"), TableFormat::Markdown);
-    for (const char* other : {"", "TSV", "md", "xml", "json "})
+    for (const char* other : {"", "TSV", "md", "xml", "json "}) {
         EXPECT_FALSE(compare::parseTableFormat(other).has_value()) << other;
+    }
 }
 
 // ---- progress ----

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "analyzer/RecordingUi.h"
-#include "mainform/Analyzer.h"
-#include "mainform/XmlResults.h"
+#include "core/Analyzer.h"
+#include "core/XmlResults.h"
 #include "support/ResultsXml.h"
 
 namespace {

@@ -83,15 +83,18 @@ constexpr Pass kPasses[] = {
 
 std::vector<QPointF> pointsDrawn(ui::ScalingChartView& chart) {
     std::vector<QPointF> points;
-    for (QAbstractSeries* series : chart.chart()->series())
-        if (auto* xy = qobject_cast<QXYSeries*>(series))
+    for (QAbstractSeries* series : chart.chart()->series()) {
+        if (auto* xy = qobject_cast<QXYSeries*>(series)) {
             for (const QPointF& point : xy->points()) points.push_back(point);
+        }
+    }
     return points;
 }
 
 bool drawsPoint(ui::ScalingChartView& chart, double sources, double load) {
-    for (const QPointF& point : pointsDrawn(chart))
+    for (const QPointF& point : pointsDrawn(chart)) {
         if (qFuzzyCompare(point.x(), sources) && qFuzzyCompare(point.y(), load)) return true;
+    }
     return false;
 }
 
@@ -104,12 +107,15 @@ class CompareWindowTest : public TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();
-        for (const Pass& pass : kPasses)
+        for (const Pass& pass : kPasses) {
             files_.push_back(write(pass.name, passXml(pass.sources, pass.mean)));
+        }
         std::vector<compare::CompareRow> rows;
-        for (const std::string& file : files_)
-            for (auto& row : compare::readCompareRows(file, [](const std::string&) {}))
+        for (const std::string& file : files_) {
+            for (auto& row : compare::readCompareRows(file, [](const std::string&) {})) {
                 rows.push_back(std::move(row));
+            }
+        }
         window_.emplace(std::move(rows), std::make_unique<ScriptedCompareDialogs>(script_));
         window_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&*window_));
@@ -120,8 +126,9 @@ protected:
     // The row of the view that shows the 2D set of the file with this many sources.
     int viewRowOf(int sources) {
         const QAbstractItemModel& shown = *table().model();
-        for (int row = 0; row < shown.rowCount(); ++row)
+        for (int row = 0; row < shown.rowCount(); ++row) {
             if (shown.index(row, CompareTableModel::Sources).data().toInt() == sources) return row;
+        }
         ADD_FAILURE() << "no row with " << sources << " sources";
         return 0;
     }
@@ -148,8 +155,9 @@ protected:
     std::vector<std::string> column(int column) {
         std::vector<std::string> texts;
         const QAbstractItemModel& shown = *table().model();
-        for (int row = 0; row < shown.rowCount(); ++row)
+        for (int row = 0; row < shown.rowCount(); ++row) {
             texts.push_back(shown.index(row, column).data().toString().toStdString());
+        }
         return texts;
     }
 
@@ -186,8 +194,9 @@ TEST_F(CompareWindowTest, TickingARowTakesItsPointOutOfTheChartAndBack) {
     EXPECT_TRUE(drawsPoint(chart, 16, 40.0));
 
     // Every row unticked: nothing left to draw.
-    for (int row = 0; row < window_->model().rowCount(); ++row)
+    for (int row = 0; row < window_->model().rowCount(); ++row) {
         window_->model().setTicked(row, false);
+    }
     EXPECT_TRUE(pointsDrawn(chart).empty());
 }
 

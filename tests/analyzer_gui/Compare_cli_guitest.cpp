@@ -201,8 +201,9 @@ TEST_F(CompareCliTest, EveryFormatHoldsTheSameRowsAsTheSingleFileGrid) {
     ASSERT_EQ(markdownLines.size(), table.size() + 1);
     EXPECT_THAT(markdownLines[1], StartsWith("| --- |"));
     EXPECT_THAT(markdownLines[8], HasSubstr("| Card, \"Pro\" \\| <7> & more |"));
-    for (const std::string& line : markdownLines)
+    for (const std::string& line : markdownLines) {
         EXPECT_EQ(split(line, " | ").size(), kColumns.size()) << line;
+    }
 
     args.back() = "json";
     const ProgramRun json = compareCli(args);
@@ -222,12 +223,14 @@ TEST_F(CompareCliTest, EveryFormatHoldsTheSameRowsAsTheSingleFileGrid) {
         SCOPED_TRACE(row[0] + " " + row[3]);
         const QStringList names = object.keys();
         EXPECT_EQ(QSet<QString>(names.begin(), names.end()), keys);
-        for (size_t column = 0; column < 4; ++column)
+        for (size_t column = 0; column < 4; ++column) {
             EXPECT_EQ(object[QString::fromStdString(kColumns[column])].toString().toStdString(),
                       row[column]);
-        for (size_t column = 4; column < 8; ++column)
+        }
+        for (size_t column = 4; column < 8; ++column) {
             EXPECT_EQ(object[QString::fromStdString(kColumns[column])].toInteger(-1),
                       std::stoll(row[column]));
+        }
         EXPECT_TRUE(object["mean"].isDouble());
         EXPECT_EQ(fixed4(object["mean"].toDouble()), row[8]);
         EXPECT_EQ(fixed4(object["standard_deviation"].toDouble()), row[9]);
@@ -315,8 +318,9 @@ class CompareUsageTest : public CompareCliTest, public ::testing::WithParamInter
 
 TEST_P(CompareUsageTest, IsAUsageErrorThatWritesNothing) {
     std::vector<std::string> args;
-    for (const std::string& arg : GetParam().args)
+    for (const std::string& arg : GetParam().args) {
         args.push_back(arg == "FILE" ? goodFiles[0] : arg == "PNG" ? path("x.png") : arg);
+    }
 
     const ProgramRun run = compareCli(args);
 

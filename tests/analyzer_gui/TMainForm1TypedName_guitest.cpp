@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "TempDirTest.h"
-#include "mainform/Analyzer.h"
+#include "core/Analyzer.h"
 #include "mainform/TMainForm1.h"
 #include "mainform/TMainForm1TypedName.h"
 #include "mainform/UiTexts.h"

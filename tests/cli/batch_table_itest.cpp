@@ -62,9 +62,11 @@ protected:
     static std::string softwareRenderer() {
         const ProgramRun list = runProgram(LOADPROBE_CLI, {"--list-devices"});
         std::string index;
-        for (const std::string& line : split(list.out, '\n'))
-            if (line.find("\tSoftware renderer (no output)") != std::string::npos)
+        for (const std::string& line : split(list.out, '\n')) {
+            if (line.find("\tSoftware renderer (no output)") != std::string::npos) {
                 index = line.substr(0, line.find('\t'));
+            }
+        }
         return index;
     }
 };

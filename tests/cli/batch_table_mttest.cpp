@@ -73,8 +73,9 @@ std::vector<SavedSet> readSets(const std::string& file) {
          set = set->NextSiblingElement("ResultsSet")) {
         SavedSet saved{set->FirstChildElement("TestMode")->GetText(), {}};
         for (const TiXmlElement* r = set->FirstChildElement("Result"); r;
-             r = r->NextSiblingElement("Result"))
+             r = r->NextSiblingElement("Result")) {
             saved.samples.push_back(std::stod(r->FirstChildElement("Data")->GetText()));
+        }
         sets.push_back(saved);
     }
     return sets;
@@ -111,8 +112,9 @@ BatchOutput cut(const std::string& text) {
     output.hasTable = true;
     output.title = lines[++i];
     output.header = split(lines[++i], '\t');
-    for (++i; i < lines.size() && !lines[i].empty(); ++i)
+    for (++i; i < lines.size() && !lines[i].empty(); ++i) {
         output.rows.push_back(split(lines[i], '\t'));
+    }
     if (i + 1 < lines.size()) output.command = lines[i + 1];
     EXPECT_EQ(i + 2, lines.size()) << "the command is the last line";
     return output;
@@ -144,13 +146,15 @@ protected:
     // before the idle set's first sample and 2500 ms before a mode's first one.
     void scriptLoads(int sets, int samples, const std::function<double(int, int, int)>& load) {
         counts.clear();
-        for (int pass = 0; pass < 5; ++pass)
-            for (int set = 0; set < sets; ++set)
+        for (int pass = 0; pass < 5; ++pass) {
+            for (int set = 0; set < sets; ++set) {
                 for (int k = 0; k < samples; ++k) {
                     const double ms = k > 0 ? 500 : set == 0 ? 2000 : 2500;
                     const double idleShare = (100.0 - load(pass, set, k)) / 99.99;
                     counts.push_back(static_cast<uint64_t>(idleShare * ms * kIterationsPerMs));
                 }
+            }
+        }
     }
 
     static constexpr double kIterationsPerMs = engine::kCalibrationIterations / 1000.0;
@@ -234,9 +238,10 @@ TEST_F(BatchTableTest, ASetWithTooManyOutliersStillHasItsFigureAndIsReported) {
         }
     }
     std::string expected;
-    for (int pass = 0; pass < 5; ++pass)
+    for (int pass = 0; pass < 5; ++pass) {
         expected +=
             "Test Failed. Too many random data in : DirectSound 2D - 1 in compare of limit 8\n";
+    }
     ASSERT_EQ(messages, expected) << "the samples are not what the test means them to be";
     // Said on standard error once each, in the order the sets were saved, after the progress.
     const std::string text = err.str();

@@ -64,9 +64,11 @@ protected:
         static const std::string index = [] {
             std::istringstream in(cli({"--list-devices"}).out);
             std::string found;
-            for (std::string line; std::getline(in, line);)
-                if (line.find("\tSoftware renderer (no output)") != std::string::npos)
+            for (std::string line; std::getline(in, line);) {
+                if (line.find("\tSoftware renderer (no output)") != std::string::npos) {
                     found = line.substr(0, line.find('\t'));
+                }
+            }
             return found;
         }();
         return index;
@@ -123,8 +125,9 @@ TEST_F(CliFaults, AFolderUnderTheResultsNameFailsTheRun) {
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_THAT(run.err, HasSubstr("\nCannot save VL3D_"));
     EXPECT_THAT(run.err, EndsWith(std::string(".xml: ") + std::strerror(EISDIR) + "\n"));
-    for (const auto& name : resultsFilesIn("."))
+    for (const auto& name : resultsFilesIn(".")) {
         EXPECT_TRUE(std::filesystem::is_directory(name)) << name;
+    }
 }
 
 TEST_F(CliFaults, AReportThatCannotBeWrittenSaysWhyAndFails) {
@@ -184,8 +187,9 @@ TEST_F(CliFaults, ASecondRunInTheSameFolderIsRefusedWhileTheFirstRuns) {
     auto first = std::async(std::launch::async, [&longer] { return cli(longer); });
     // The first run has begun its log once start-up is over: by then it holds the folder.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (readFile(kLog).empty() && std::chrono::steady_clock::now() < deadline)
+    while (readFile(kLog).empty() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     ASSERT_FALSE(readFile(kLog).empty());
 
     const ProgramRun second = cli(shortRun());

@@ -29,9 +29,11 @@ protected:
         EXPECT_EQ(run({"--list-devices"}), 0);
         std::istringstream in(out.str());
         std::string index;
-        for (std::string line; std::getline(in, line);)
-            if (line.find("\tSoftware renderer (no output)") != std::string::npos)
+        for (std::string line; std::getline(in, line);) {
+            if (line.find("\tSoftware renderer (no output)") != std::string::npos) {
                 index = line.substr(0, line.find('\t'));
+            }
+        }
         return index;
     }
 
@@ -53,8 +55,9 @@ TEST_F(CliOnThisMachine, ShortRunOnTheSoftwareRenderer) {
     ASSERT_EQ(run({"--device", device, "--time", "1", "--buffers", "4"}), 0) << err.str();
 
     std::string results;
-    for (const auto& name : files())
+    for (const auto& name : files()) {
         if (name.rfind("VL3D_", 0) == 0) results = name;
+    }
     ASSERT_FALSE(results.empty());
     EXPECT_NE(out.str().find("Saved " + results + "\n"), std::string::npos);
 
@@ -76,8 +79,9 @@ TEST_F(CliOnThisMachine, ShortRunOnTheSoftwareRenderer) {
           "Test0 - Empty\r\n", "Fixed rate: 44100 Hz\r\n", " Primary SetFormat() Ok\r\n",
           " Create Listener3D()\r\n", "Create EAX2 object\r\n",
           "Allocating fixed buffers count: 4\r\n", "Test1\r\n", "Test2\r\n", "Test3\r\n",
-          "Test4\r\n", "Restore DirectDraw\r\n", "Terminate AudioThread\r\n", "Done()\r\n"})
+          "Test4\r\n", "Restore DirectDraw\r\n", "Terminate AudioThread\r\n", "Done()\r\n"}) {
         EXPECT_NE(log.find(line), std::string::npos) << line;
+    }
     EXPECT_EQ(log.find("DirectSound error"),
               log.find("DirectSound error: EnumerateDirectSoundCreate"))
         << "only system devices without a card may fail";

@@ -132,8 +132,9 @@ TEST_F(CliSaveTest, ABatchFailsWhenAnyPassCannotSave) {
     // The other four passes saved and said so; the batch still ran to its end.
     size_t saved = 0;
     for (size_t at = out.str().find("\nSaved "); at != std::string::npos;
-         at = out.str().find("\nSaved ", at + 1))
+         at = out.str().find("\nSaved ", at + 1)) {
         ++saved;
+    }
     EXPECT_EQ(saved, 4u);
     EXPECT_EQ(beeps, (std::vector<std::string>{"1000/1", "500/5"}));
 }

@@ -59,8 +59,9 @@ std::optional<pid_t> threadNamed(const std::string& name) {
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
         std::ifstream comm(task.path() / "comm");
         std::string threadName;
-        if (std::getline(comm, threadName) && threadName == name)
+        if (std::getline(comm, threadName) && threadName == name) {
             return static_cast<pid_t>(std::stol(task.path().filename().string()));
+        }
     }
     return std::nullopt;
 }
@@ -73,11 +74,12 @@ int grantedNice(int wanted) {
     std::thread probe([wanted, &granted] {
         const auto self = static_cast<id_t>(gettid());
         granted = getpriority(PRIO_PROCESS, self);
-        for (int nice = wanted; nice <= 0; ++nice)
+        for (int nice = wanted; nice <= 0; ++nice) {
             if (setpriority(PRIO_PROCESS, self, nice) == 0) {
                 granted = nice;
                 return;
             }
+        }
     });
     probe.join();
     return granted;
@@ -110,8 +112,9 @@ TEST_F(ProgramStartOnThisMachine, EveryThreadEndsAtItsOwnPriority) {
             pid_t id;
             Schedule wanted;
         } threads[] = {{"main", mainThread, normal}, {"motion", *motionThread, highest}};
-        for (const auto& [thread, id, wanted] : threads)
+        for (const auto& [thread, id, wanted] : threads) {
             EXPECT_EQ(scheduleOf(id), wanted) << thread << " thread";
+        }
     }
 }
 

@@ -61,8 +61,9 @@ public:
         posix_spawn_file_actions_addclose(&actions, terminal_);
         args.insert(args.begin(), LOADPROBE_CLI);
         const std::vector<char*> argv = detail::pointersTo(args);
-        if (::posix_spawn(&pid_, LOADPROBE_CLI, &actions, nullptr, argv.data(), environ) != 0)
+        if (::posix_spawn(&pid_, LOADPROBE_CLI, &actions, nullptr, argv.data(), environ) != 0) {
             pid_ = -1;
+        }
         posix_spawn_file_actions_destroy(&actions);
         ::close(side);
     }
@@ -145,9 +146,11 @@ protected:
         TempDirTest::SetUp();
         const ProgramRun list = runProgram(LOADPROBE_CLI, {"--list-devices"});
         ASSERT_EQ(list.status, 0) << list.err;
-        for (const auto& line : linesOf(list.out))
-            if (line.find("\tSoftware renderer (no output)") != std::string::npos)
+        for (const auto& line : linesOf(list.out)) {
+            if (line.find("\tSoftware renderer (no output)") != std::string::npos) {
                 renderer = line.substr(0, line.find('\t'));
+            }
+        }
         ASSERT_FALSE(renderer.empty()) << list.out;
     }
 
@@ -195,8 +198,9 @@ TEST_F(CliStopSignal, EachStopSignalEndsTheRunTidilyWithItsStatus) {
         const std::string log = readFile(kLog);
         EXPECT_THAT(log, EndsWith(kClosingLines));
         EXPECT_THAT(log, HasSubstr(std::string(c.lastMode) + "\r\n"));
-        for (const char* later : {"Test2", "Restore DirectDraw"})
+        for (const char* later : {"Test2", "Restore DirectDraw"}) {
             EXPECT_THAT(log, Not(HasSubstr(later)));
+        }
     }
 }
 

@@ -44,8 +44,9 @@ QString windowNamed(const QString& pattern) {
 // Waits for the window, gives it the focus and types the keys into it.
 bool keysInto(const QString& pattern, const QString& keys) {
     QString id;
-    if (!desktop::waitUntil([&] { return !(id = windowNamed(pattern)).isEmpty(); }, 30'000))
+    if (!desktop::waitUntil([&] { return !(id = windowNamed(pattern)).isEmpty(); }, 30'000)) {
         return false;
+    }
     desktop::xdotool({"windowactivate", "--sync", id});
     desktop::key(keys);
     return true;
@@ -58,8 +59,9 @@ int darkPixels(const QString& window, const QRect& area) {
             ->grabWindow(window.toULongLong(), area.x(), area.y(), area.width(), area.height())
             .toImage();
     int dark = 0;
-    for (int y = 0; y < picture.height(); ++y)
+    for (int y = 0; y < picture.height(); ++y) {
         for (int x = 0; x < picture.width(); ++x) dark += qGray(picture.pixel(x, y)) < 64 ? 1 : 0;
+    }
     return dark;
 }
 
@@ -178,8 +180,9 @@ TEST_P(StopSignalOnDesktop, EndsTheRunUnsavedAndClosesWithTheLogsClosingLines) {
     EXPECT_TRUE(program.readAllStandardError().contains("loadprobe: stopped by SIG"));
     const std::string log = readFile(kLog);
     EXPECT_TRUE(log.ends_with("Terminate AudioThread\r\nDone()\r\n")) << log;
-    for (const auto& entry : std::filesystem::directory_iterator("."))
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
         EXPECT_NE(entry.path().extension(), ".xml") << "a stopped run saved " << entry.path();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignalOnDesktop,
@@ -215,8 +218,9 @@ protected:
     // The results files in the folder.
     static std::vector<std::string> resultsIn(const std::filesystem::path& folder) {
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(folder))
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
             if (entry.path().extension() == ".xml") names.push_back(entry.path().filename());
+        }
         return names;
     }
 

@@ -33,11 +33,15 @@ constexpr const char* kCaption = "Vestrel 3DSound: Data Analyzer - Compare";
 constexpr int kRedrawMs = 500;
 
 bool drawsPoint(ui::ScalingChartView& chart, double sources, double load) {
-    for (QAbstractSeries* series : chart.chart()->series())
-        if (auto* xy = qobject_cast<QXYSeries*>(series))
-            for (const QPointF& point : xy->points())
-                if (qFuzzyCompare(point.x(), sources) && qFuzzyCompare(point.y(), load))
+    for (QAbstractSeries* series : chart.chart()->series()) {
+        if (auto* xy = qobject_cast<QXYSeries*>(series)) {
+            for (const QPointF& point : xy->points()) {
+                if (qFuzzyCompare(point.x(), sources) && qFuzzyCompare(point.y(), load)) {
                     return true;
+                }
+            }
+        }
+    }
     return false;
 }
 
@@ -113,10 +117,12 @@ protected:
 
     int viewRowOf(int sources, const std::string& mode) {
         const QAbstractItemModel& shown = *table().model();
-        for (int row = 0; row < shown.rowCount(); ++row)
+        for (int row = 0; row < shown.rowCount(); ++row) {
             if (shown.index(row, CompareTableModel::Sources).data().toInt() == sources &&
-                shown.index(row, CompareTableModel::Mode).data().toString().toStdString() == mode)
+                shown.index(row, CompareTableModel::Mode).data().toString().toStdString() == mode) {
                 return row;
+            }
+        }
         ADD_FAILURE() << "no row " << mode << " with " << sources << " sources";
         return 0;
     }
@@ -124,8 +130,9 @@ protected:
     std::vector<double> meansAsShown() {
         std::vector<double> means;
         const QAbstractItemModel& shown = *table().model();
-        for (int row = 0; row < shown.rowCount(); ++row)
+        for (int row = 0; row < shown.rowCount(); ++row) {
             means.push_back(shown.index(row, CompareTableModel::Mean).data().toDouble());
+        }
         return means;
     }
 

@@ -99,12 +99,13 @@ TEST_F(CpuLoadMeterOnThisMachine, IdleMachineReadsLow) {
 TEST_F(CpuLoadMeterOnThisMachine, EveryProcessorBusyReadsHigh) {
     std::atomic<bool> spinning{true};
     std::vector<std::thread> spinners;
-    for (const int processor : platform.threadAffinity())
+    for (const int processor : platform.threadAffinity()) {
         spinners.emplace_back([&, processor] {
             platform.setThreadAffinity(std::span<const int>(&processor, 1));
             while (spinning.load(std::memory_order_relaxed)) {
             }
         });
+    }
     std::this_thread::sleep_for(200ms);
     const double load = meanLoad();
     spinning = false;

@@ -206,9 +206,9 @@ TEST(LoadFromCounts, StaysFiniteInRangeAndFallsAsIdleIterationsRise) {
     const uint32_t calibrationMss[] = {0, 1, 1000, 0xFFFFFFFFu};
     const uint32_t processorCounts[] = {0, 1, 2, 256};
     const uint64_t ns[] = {0, 1, 1000, 2500000, 5000000, 1ull << 40, ~0ull};
-    for (const uint32_t dt : dts)
-        for (const uint32_t count : calibrationCounts)
-            for (const uint32_t ms : calibrationMss)
+    for (const uint32_t dt : dts) {
+        for (const uint32_t count : calibrationCounts) {
+            for (const uint32_t ms : calibrationMss) {
                 for (const uint32_t processors : processorCounts) {
                     float previous = kBusy;
                     for (const uint64_t n : ns) {
@@ -223,6 +223,9 @@ TEST(LoadFromCounts, StaysFiniteInRangeAndFallsAsIdleIterationsRise) {
                         previous = load;
                     }
                 }
+            }
+        }
+    }
 }
 
 constexpr uint64_t kNsPerMs = 1'000'000;
@@ -260,7 +263,7 @@ TEST(LoadFromIdleTime, StaysFiniteInRangeAndFallsAsIdleTimeRises) {
     const uint64_t intervals[] = {0, 1, 500 * kNsPerMs, ~0ull};
     const uint32_t threadCounts[] = {0, 1, 2, 256};
     const uint64_t idles[] = {0, 1, 1000, 250 * kNsPerMs, 500 * kNsPerMs, 1ull << 50, ~0ull};
-    for (const uint64_t interval : intervals)
+    for (const uint64_t interval : intervals) {
         for (const uint32_t threads : threadCounts) {
             float previous = kBusy;
             for (const uint64_t idle : idles) {
@@ -274,6 +277,7 @@ TEST(LoadFromIdleTime, StaysFiniteInRangeAndFallsAsIdleTimeRises) {
                 previous = load;
             }
         }
+    }
 }
 
 // Two counter threads; the calibration says 5000 iterations per ms and processor, so the

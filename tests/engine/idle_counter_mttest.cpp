@@ -76,8 +76,9 @@ TEST(ThreadedIdleCounter, OneIdleThreadPinnedToEachAllowedProcessor) {
     EXPECT_EQ(pinned, (std::multiset<int>{0, 2, 3}));
     const auto priorities = platform.priorities();
     EXPECT_EQ(priorities.size(), 3u);
-    for (const auto& [thread, priority] : priorities)
+    for (const auto& [thread, priority] : priorities) {
         EXPECT_EQ(priority, platform::ThreadPriority::Idle);
+    }
     EXPECT_EQ(counter->counterThreads(), 0u);
 }
 
@@ -120,8 +121,9 @@ TEST(ThreadedIdleCounter, CalibratesOnEveryAllowedProcessorAtOnce) {
         pinned.insert(processors.front());
     }
     EXPECT_EQ(pinned, (std::multiset<int>{0, 2, 5}));
-    for (const auto& [thread, priority] : platform.priorities())
+    for (const auto& [thread, priority] : platform.priorities()) {
         EXPECT_EQ(priority, platform::ThreadPriority::TimeCritical);
+    }
     EXPECT_EQ(platform.priorities().size(), 3u);
     EXPECT_EQ(counter->counterThreads(), 0u);  // calibration threads are not counters
 }

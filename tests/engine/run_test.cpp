@@ -56,8 +56,9 @@ protected:
     static size_t count(const std::string& haystack, const std::string& needle) {
         size_t n = 0;
         for (size_t at = haystack.find(needle); at != std::string::npos;
-             at = haystack.find(needle, at + 1))
+             at = haystack.find(needle, at + 1)) {
             ++n;
+        }
         return n;
     }
 
@@ -374,8 +375,9 @@ TEST_F(BatchTest, FivePassesWithTheDeviceMaximumLast) {
     device.list.entries[0].buffers3d = 4;
     ASSERT_EQ(batch(settingsWith(1, 1, 1, 0)), 1);
     std::vector<std::string> creates;
-    for (const auto& call : device.calls)
+    for (const auto& call : device.calls) {
         if (call.rfind("Create", 0) == 0) creates.push_back(call);
+    }
     // 3D software never runs in a batch; hardware is capped at the device's 4.
     EXPECT_EQ(creates, (std::vector<std::string>{"Create 8 44100 0 0", "Create 4 44100 2 0",
                                                  "Create 16 44100 0 0", "Create 4 44100 2 0",
@@ -385,9 +387,10 @@ TEST_F(BatchTest, FivePassesWithTheDeviceMaximumLast) {
     const std::string text = log();
     EXPECT_EQ(text.rfind("BATCH: START\r\n\nBatch: 8 Buffers\r\nInitialize DirectDraw", 0), 0u);
     for (const char* pass : {"\nBatch: 16 Buffers\r\n", "\nBatch: 24 Buffers\r\n",
-                             "\nBatch: 32 Buffers\r\n", "\nBatch: 4 Buffers\r\n"})
+                             "\nBatch: 32 Buffers\r\n", "\nBatch: 4 Buffers\r\n"}) {
         EXPECT_NE(text.find(std::string("Restore DirectDraw\r\n") + pass), std::string::npos)
             << pass;
+    }
     EXPECT_EQ(text.substr(text.size() - 13), "BATCH: END.\r\n");
     EXPECT_EQ(host.beeps, (std::vector<RecordedBeep>{{1000, 1}, {500, 5}}));
     // All five passes saved within the same virtual second: the last replaced the others.

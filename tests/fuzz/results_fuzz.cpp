@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Stat/Stat.h"
-#include "mainform/Analyzer.h"
+#include "core/Analyzer.h"
 
 namespace {
 

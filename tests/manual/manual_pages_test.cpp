@@ -43,8 +43,9 @@ std::set<std::string> namesIn(const std::string& text) {
     static const std::regex name(R"(--[a-z][a-z-]*|\b[A-Z][A-Z0-9]*_[A-Z0-9_]+\b)");
     std::set<std::string> names;
     for (auto it = std::sregex_iterator(text.begin(), text.end(), name);
-         it != std::sregex_iterator(); ++it)
+         it != std::sregex_iterator(); ++it) {
         names.insert(it->str());
+    }
     return names;
 }
 
@@ -68,8 +69,9 @@ TEST_P(ManualPage, NamesEveryOptionAndVariableOfTheHelp) {
     ASSERT_FALSE(names.empty());
     const std::string page = pageText(program.name);
     ASSERT_FALSE(page.empty()) << "no manual page for " << program.name;
-    for (const std::string& name : names)
+    for (const std::string& name : names) {
         EXPECT_TRUE(mentions(page, name)) << "the manual page lacks " << name;
+    }
     // The help and the version are options of every program, whether its --help says so or not.
     EXPECT_TRUE(mentions(page, "--help"));
     EXPECT_TRUE(mentions(page, "--version"));

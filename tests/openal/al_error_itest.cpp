@@ -39,8 +39,9 @@ public:
         std::string all;
         std::rewind(file_.get());
         char block[4096];
-        for (size_t n; (n = std::fread(block, 1, sizeof block, file_.get())) > 0;)
+        for (size_t n; (n = std::fread(block, 1, sizeof block, file_.get())) > 0;) {
             all.append(block, n);
+        }
         return all;
     }
 

@@ -106,8 +106,9 @@ TEST(Lifecycle, TwoDevicesOnTwoThreads) {
                 if (set.listener->SetPosition(0, 0, 0.01f * step, 0) != api::kOk) ++failures;
                 uint32_t status = 0;
                 if (set.buffers[step % 4]->GetStatus(status) != api::kOk ||
-                    !(status & api::kStatusPlaying))
+                    !(status & api::kStatusPlaying)) {
                     ++failures;
+                }
             }
         });
     }

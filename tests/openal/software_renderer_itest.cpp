@@ -26,11 +26,12 @@ TEST_F(RendererTest, CapsCountEverySourceOpenAlCanMix) {
     EXPECT_TRUE(caps.dwFlags & api::kCapsSecondary16Bit);
     EXPECT_TRUE(caps.dwFlags & api::kCapsPrimaryStereo);
     EXPECT_GE(caps.dwMaxHw3DAllBuffers, 128u) << "the layer's cap of 128 must be reachable";
-    for (const uint32_t count :
-         {caps.dwMaxHwMixingAllBuffers, caps.dwMaxHwMixingStaticBuffers,
-          caps.dwMaxHwMixingStreamingBuffers, caps.dwFreeHwMixingAllBuffers,
-          caps.dwFreeHw3DAllBuffers, caps.dwMaxHw3DStaticBuffers, caps.dwFreeHw3DStreamingBuffers})
+    for (const uint32_t count : {caps.dwMaxHwMixingAllBuffers, caps.dwMaxHwMixingStaticBuffers,
+                                 caps.dwMaxHwMixingStreamingBuffers, caps.dwFreeHwMixingAllBuffers,
+                                 caps.dwFreeHw3DAllBuffers, caps.dwMaxHw3DStaticBuffers,
+                                 caps.dwFreeHw3DStreamingBuffers}) {
         EXPECT_EQ(count, caps.dwMaxHw3DAllBuffers);
+    }
     EXPECT_EQ(caps.dwTotalHwMemBytes, 0u);
     EXPECT_EQ(caps.dwFreeHwMemBytes, 0u);
     EXPECT_EQ(device_->SetCooperativeLevel(0, api::kCooperativeExclusive), api::kOk);
@@ -165,8 +166,9 @@ TEST_F(RendererTest, SixteenEaxSourcesPlayMoveAndStop) {
         const float a = 0.15f * step;
         EXPECT_EQ(listener->SetOrientation(std::sin(a), 0, -std::cos(a), 0, -1, 0, 0), api::kOk);
         EXPECT_EQ(listener->SetPosition(0.1f * step, -0.2f, 0.3f, 0), api::kOk);
-        for (Slot& s : slots)
+        for (Slot& s : slots) {
             EXPECT_EQ(s.buffer3D->SetPosition(-0.3f, 0.2f * step, 0.7f, 0), api::kOk);
+        }
         std::this_thread::sleep_for(50ms);
     }
     EXPECT_GT(renderer_->renderedFrames(), framesBefore);
@@ -200,8 +202,9 @@ TEST_F(RendererTest, AnswersTheEaxProbesItCanHonour) {
     };
     for (uint32_t id = 0; id <= 15; ++id) EXPECT_TRUE(passes(api::kEax2Listener, id)) << id;
     for (const uint32_t id : {0u,  1u, 5u, 6u, 7u,  24u, 8u,  9u,  10u, 11u, 12u, 14u,
-                              15u, 2u, 3u, 4u, 21u, 22u, 23u, 17u, 18u, 19u, 20u, 25u})
+                              15u, 2u, 3u, 4u, 21u, 22u, 23u, 17u, 18u, 19u, 20u, 25u}) {
         EXPECT_TRUE(passes(api::kEax3Listener, id)) << id;
+    }
     EXPECT_TRUE(passes(api::kEax1Reverb, 0));
     EXPECT_FALSE(passes(api::kEax4Context, 1));
     EXPECT_FALSE(passes(api::kEax4Slot0, 0x10001));
@@ -280,8 +283,9 @@ TEST_F(RendererTest, RefusesMoreSourcesThanTheDeviceMixes) {
     ASSERT_EQ(device_->GetCaps(caps), api::kOk);
     const api::WaveFormat format = pcmFormat(8000, 8);
     std::vector<std::unique_ptr<api::SoundBuffer>> buffers(caps.dwMaxHw3DAllBuffers);
-    for (auto& b : buffers)
+    for (auto& b : buffers) {
         ASSERT_EQ(device_->CreateSoundBuffer(sourceDesc(kDeferred3D, format, 64), b), api::kOk);
+    }
     std::unique_ptr<api::SoundBuffer> extra;
     EXPECT_EQ(device_->CreateSoundBuffer(sourceDesc(kDeferred3D, format, 64), extra),
               api::kErrAllocated);

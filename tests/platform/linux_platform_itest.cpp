@@ -155,8 +155,9 @@ TEST_F(LinuxPlatformTest, CpuidLeafZeroNamesTheVendor) {
     EXPECT_GE(regs.eax, 1u);
     // The vendor is EBX, EDX, ECX in that order, four characters each.
     std::string vendor;
-    for (const uint32_t reg : {regs.ebx, regs.edx, regs.ecx})
+    for (const uint32_t reg : {regs.ebx, regs.edx, regs.ecx}) {
         vendor.append(reinterpret_cast<const char*>(&reg), 4);
+    }
     EXPECT_TRUE(std::all_of(vendor.begin(), vendor.end(), [](unsigned char c) {
         return std::isprint(c) != 0;
     })) << vendor;
@@ -185,8 +186,9 @@ TEST_F(LinuxPlatformTest, LocalTimeFollowsTheTimeZone) {
         const auto today = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
         const LocalTime time = platform.localTime();
         const std::chrono::year_month_day date{today};
-        if (std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now()) != today)
+        if (std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now()) != today) {
             continue;
+        }
         EXPECT_EQ(time.year, static_cast<int>(date.year()));
         EXPECT_EQ(time.month, static_cast<unsigned>(date.month()));
         EXPECT_EQ(time.day, static_cast<unsigned>(date.day()));
@@ -195,10 +197,11 @@ TEST_F(LinuxPlatformTest, LocalTimeFollowsTheTimeZone) {
         EXPECT_LE(time.milliseconds, 999);
         break;
     }
-    if (savedZone)
+    if (savedZone) {
         setenv("TZ", savedZone->c_str(), 1);
-    else
+    } else {
         unsetenv("TZ");
+    }
     tzset();
 }
 
@@ -243,8 +246,9 @@ TEST_F(LinuxPlatformFileTest, AFailedWriteLeavesTheNameAsItWasAndNoTemporary) {
         std::vector<std::string> expected;
         for (const auto& [name, bytes] : c.before) expected.push_back(name);
         EXPECT_EQ(disk.files(), expected);
-        for (const auto& [name, bytes] : c.before)
+        for (const auto& [name, bytes] : c.before) {
             EXPECT_EQ(readFile((disk.path() / name).string()), bytes);
+        }
     }
 }
 

@@ -82,11 +82,23 @@ protected:
             std::make_unique<FakeIdleCounter>(&platform),
             std::move(bitmapRoot)};
         services.status = startStatus;
-        if (recordStarts)
-            services.start = [this](const engine::BenchSettings& s, bool batch, bool wave) {
-                starts.push_back({s, batch, wave});
-                return 1;
-            };
+        if (recordStarts) {
+            {
+                {
+                    {
+                        {
+                            {
+                                services.start = [this](const engine::BenchSettings& s, bool batch,
+                                                        bool wave) {
+                                    starts.push_back({s, batch, wave});
+                                    return 1;
+                                };
+                            }
+                        }
+                    }
+                }
+            }
+        }
         window = std::make_unique<shell::MainWindow>(std::move(services));
         return *window;
     }
@@ -107,9 +119,30 @@ protected:
         if (f == &window->sampleRateEdit()) return "rate";
         if (f == &window->buffersEdit()) return "buffers";
         if (f == &window->timeEdit()) return "time";
-        for (const auto& [c, name] : kControlNames)
-            if (f->parentWidget() == window.get() && f->geometry() == window->control(c).rect())
-                return name;
+        for (const auto& [c, name] : kControlNames) {
+            {
+                {
+                    {
+                        {
+                            {
+                                if (f->parentWidget() == window.get() &&
+                                    f->geometry() == window->control(c).rect()) {
+                                    {
+                                        {
+                                            {
+                                                {
+                                                    { return name; }
+                                                }
+                                            }
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
         return "other";
     }
 
@@ -118,12 +151,23 @@ protected:
         const int gap = shell::layout::kFocusMarkGap;
         const QRect ring = window->control(c).rect().adjusted(-gap, -gap, gap, gap);
         int black = 0;
-        for (int y = ring.top(); y <= ring.bottom(); ++y)
-            for (int x = ring.left(); x <= ring.right(); ++x) {
-                const bool onRing =
-                    x == ring.left() || x == ring.right() || y == ring.top() || y == ring.bottom();
-                if (onRing && (picture.pixel(x, y) & 0xffffffu) == 0) ++black;
+        for (int y = ring.top(); y <= ring.bottom(); ++y) {
+            {
+                {
+                    {
+                        {
+                            {
+                                for (int x = ring.left(); x <= ring.right(); ++x) {
+                                    const bool onRing = x == ring.left() || x == ring.right() ||
+                                                        y == ring.top() || y == ring.bottom();
+                                    if (onRing && (picture.pixel(x, y) & 0xffffffu) == 0) ++black;
+                                }
+                            }
+                        }
+                    }
+                }
             }
+        }
         return black;
     }
 

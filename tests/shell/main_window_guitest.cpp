@@ -32,13 +32,14 @@ QRgb pixelAt(const QImage& image, QPoint p) {
 // pixels fully, its own colour.
 QRgb darkestIn(const QImage& image, QRect area) {
     int red = 255, green = 255, blue = 255;
-    for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int y = area.top(); y <= area.bottom(); ++y) {
         for (int x = area.left(); x <= area.right(); ++x) {
             const QRgb p = image.pixel(x, y);
             red = std::min(red, qRed(p));
             green = std::min(green, qGreen(p));
             blue = std::min(blue, qBlue(p));
         }
+    }
     return qRgb(red, green, blue) & 0xffffffu;
 }
 
@@ -124,10 +125,12 @@ TEST_F(ShellTest, RenderedWindowHasItsPicturesAtTheirPlaces) {
     ASSERT_EQ(shown.size(), QSize(450, 398));
     const QImage checked = shell::loadBitmap(resources::bitmapRoot(), shell::kCheckedBitmap);
     const QImage background = shell::loadBitmap(resources::bitmapRoot(), shell::kBackgroundBitmap);
-    for (int y = 0; y < 13; ++y)
-        for (int x = 0; x < 13; ++x)
+    for (int y = 0; y < 13; ++y) {
+        for (int x = 0; x < 13; ++x) {
             ASSERT_EQ(pixelAt(shown, QPoint(20 + x, 210 + y)), pixelAt(checked, QPoint(x, y)))
                 << x << "," << y;
+        }
+    }
     // The black panels lie under the number fields; around them is the background.
     for (QRect field :
          {shell::layout::kSampleRateEdit, shell::layout::kBuffersEdit, shell::layout::kTimeEdit}) {
@@ -251,10 +254,11 @@ TEST_F(ShellTest, EnterInAFieldEndsTheNumberTheRunUses) {
     for (const auto& [keys, value] : cases) {
         w.buffersEdit().setText("");
         for (char key : keys) {
-            if (key == '\n')
+            if (key == '\n') {
                 QTest::keyClick(&w.buffersEdit(), Qt::Key_Return);
-            else
+            } else {
                 QTest::keyClick(&w.buffersEdit(), key);
+            }
         }
         clickInside(Control::Start);
         ASSERT_FALSE(starts.empty());
@@ -297,8 +301,9 @@ TEST_F(ShellTest, SpaceUsesTheFocusedControlAndTheMarkFollowsTheFocus) {
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     auto tabTo = [this](const std::string& target) {
-        for (int i = 0; i < 20 && focused() != target; ++i)
+        for (int i = 0; i < 20 && focused() != target; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
         return focused() == target;
     };
     auto shown = [&w] { return w.grab().toImage(); };
@@ -345,8 +350,9 @@ TEST_F(ShellTest, SpaceUsesTheFocusedControlAndTheMarkFollowsTheFocus) {
 TEST_F(ShellTest, StartWithNothingToTestOnlyBeeps) {
     shell::MainWindow& w = open();
     for (Control box :
-         {Control::Test2D, Control::Test3DSoftware, Control::Test3DHardware, Control::TestEax})
+         {Control::Test2D, Control::Test3DSoftware, Control::Test3DHardware, Control::TestEax}) {
         clickInside(box);
+    }
     clickInside(Control::Start);
     EXPECT_EQ(tones, (std::vector<std::string>{"100/1"}));
     EXPECT_TRUE(dialogs.messages.empty());
@@ -394,14 +400,16 @@ TEST_F(ShellTest, TheStatusLineSaysWhereTheResultsWentAndClearsOnTheNextStart) {
     const auto darkPixels = [&w] {
         const QImage band = w.grab().toImage().copy(shell::layout::kStatusLine);
         int dark = 0;
-        for (int y = 0; y < band.height(); ++y)
+        for (int y = 0; y < band.height(); ++y) {
             for (int x = 0; x < band.width(); ++x) dark += qGray(band.pixel(x, y)) < 64 ? 1 : 0;
+        }
         return dark;
     };
     EXPECT_GT(darkPixels(), 50);
     for (Control c : {Control::Batch, Control::Test2D, Control::Test3DSoftware,
-                      Control::Test3DHardware, Control::TestEax})
+                      Control::Test3DHardware, Control::TestEax}) {
         clickInside(c);
+    }
     clickInside(Control::Start);
     EXPECT_EQ(w.status(), "");
     EXPECT_EQ(darkPixels(), 0);
@@ -413,8 +421,9 @@ TEST_F(ShellTest, BatchWithTheExternalWaveRunsEveryPassOnTheWave) {
     shell::MainWindow& w = open();
     w.timeEdit().setText("0");
     for (Control c : {Control::Test3DSoftware, Control::Test3DHardware, Control::TestEax,
-                      Control::Batch, Control::ExternalWave})
+                      Control::Batch, Control::ExternalWave}) {
         clickInside(c);
+    }
     clickInside(Control::Start);
     EXPECT_TRUE(dialogs.messages.empty());
     const std::string results = readFile("Batch_VL3D_Tuesday_04_November_2003_15_22_30.xml");

@@ -20,9 +20,11 @@ using shell::SaveAnswer;
 // The location flags of the sources the transfer measurement filled (full pattern buffers).
 std::vector<uint32_t> transferLocations(const FakeSoundSystem& sound) {
     std::vector<uint32_t> locations;
-    for (const auto& buffer : sound.buffers())
-        if (!buffer->primary && buffer->bytes == 262144)
+    for (const auto& buffer : sound.buffers()) {
+        if (!buffer->primary && buffer->bytes == 262144) {
             locations.push_back(buffer->flags & (api::kLocHardware | api::kLocSoftware));
+        }
+    }
     return locations;
 }
 
@@ -32,8 +34,9 @@ TEST(ReportNameTest, DefaultAndFallbackNames) {
     EXPECT_EQ(shell::fallbackReportName(7), "Device_7_log.txt");
     EXPECT_TRUE(shell::isValidFileName("Tiny_ Three_B.txt"));
     for (const std::string& bad :
-         {std::string(), std::string("a/b.txt"), std::string("a\0b", 3), std::string(256, 'a')})
+         {std::string(), std::string("a/b.txt"), std::string("a\0b", 3), std::string(256, 'a')}) {
         EXPECT_FALSE(shell::isValidFileName(bad)) << bad;
+    }
 }
 
 TEST(ReportNameTest, SpeedIsOneBufferOverTheElapsedTime) {

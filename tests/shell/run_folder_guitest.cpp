@@ -117,8 +117,9 @@ TEST_P(ReadOnlyStartTest, FallsBackToTheHomeRunFolderWhenThatCanBeWritten) {
     }
     if (c.home == Home::RunFolderIsAFile) std::ofstream(runFolder) << "not a folder";
     if (c.home == Home::ReadOnly) readOnly.emplace(home, SmallFileSystem::Kind::ReadOnly);
-    if (c.home == Home::RunFolderReadOnly)
+    if (c.home == Home::RunFolderReadOnly) {
         readOnly.emplace(runFolder, SmallFileSystem::Kind::ReadOnly);
+    }
     if (readOnly && !readOnly->mounted()) GTEST_SKIP() << readOnly->reason();
 
     const mode_t mask = currentUmask();
@@ -212,8 +213,9 @@ TEST(RunFolderNote, SaysWhereFilesGoAndWhyNotWhereItStarted) {
         SCOPED_TRACE(c.name);
         app::RunFolderChoice choice;
         choice.kind = c.kind;
-        if (!c.home.empty())
+        if (!c.home.empty()) {
             choice.homeFolder = (fs::path(c.home) / "loadprobe").lexically_normal();
+        }
         if (c.kind == Kind::Started) choice.folder = c.started;
         if (c.kind == Kind::Home) choice.folder = choice.homeFolder;
         const shell::RunFolderNote note = shell::describeRunFolder(choice, c.started, c.home);
@@ -225,8 +227,9 @@ TEST(RunFolderNote, SaysWhereFilesGoAndWhyNotWhereItStarted) {
 int darkPixelsOfTheStatusLine(shell::MainWindow& w) {
     const QImage band = w.grab().toImage().copy(shell::layout::kStatusLine);
     int dark = 0;
-    for (int y = 0; y < band.height(); ++y)
+    for (int y = 0; y < band.height(); ++y) {
         for (int x = 0; x < band.width(); ++x) dark += qGray(band.pixel(x, y)) < 64 ? 1 : 0;
+    }
     return dark;
 }
 

@@ -23,8 +23,9 @@ QImage testPicture() {
 
 int visibleTopLevels() {
     int count = 0;
-    for (QWidget* w : QApplication::topLevelWidgets())
+    for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w->isVisible()) ++count;
+    }
     return count;
 }
 
@@ -98,8 +99,9 @@ TEST(AboutBoxTest, SitsWhereTheTemplateSizeIsCentredAndEndsOnlyByAClick) {
     // The version is written in black over the picture's top-left corner.
     const QImage seen = box.grab().toImage();
     bool versionDrawn = false;
-    for (int y = 5; y < 20; ++y)
+    for (int y = 5; y < 20; ++y) {
         for (int x = 5; x < 80; ++x) versionDrawn |= qGreen(seen.pixel(x, y)) < 64;
+    }
     EXPECT_TRUE(versionDrawn);
     EXPECT_EQ(seen.pixel(200, 150) & 0xffffffu, 0xc8dcf0u);
 

@@ -66,23 +66,27 @@ protected:
     static std::string softwareRenderer() {
         const ProgramRun list = cli({"--list-devices"});
         std::istringstream in(list.out);
-        for (std::string line; std::getline(in, line);)
-            if (contains(line, "\tSoftware renderer (no output)"))
+        for (std::string line; std::getline(in, line);) {
+            if (contains(line, "\tSoftware renderer (no output)")) {
                 return line.substr(0, line.find('\t'));
+            }
+        }
         ADD_FAILURE() << "no software renderer in\n" << list.out;
         return "0";
     }
 
     // The "Wave" line of the one results file the run saved.
     std::string waveOfResults() const {
-        for (const auto& name : files())
+        for (const auto& name : files()) {
             if (name.rfind("VL3D_", 0) == 0) {
                 const std::string xml = readFile(name);
                 const size_t from = xml.find("<Wave>");
                 const size_t to = xml.find("</Wave>");
-                if (from != std::string::npos && to != std::string::npos)
+                if (from != std::string::npos && to != std::string::npos) {
                     return xml.substr(from + 6, to - from - 6);
+                }
             }
+        }
         return "no results file";
     }
 };

@@ -171,10 +171,11 @@ TEST_F(WaveFileTest, FilesThatAreNotWaveFilesAreNotFound) {
         load.expectNotLoaded();
         EXPECT_EQ(load.log.text(), kAttempt + kHeader + kNotFound);
         EXPECT_EQ(load.host.console, c.out);
-        if (c.badFormatBox)
+        if (c.badFormatBox) {
             load.expectOneMessage("Bad Format in Wave file!", "WaveLoad");
-        else
+        } else {
             EXPECT_TRUE(load.host.messages.empty());
+        }
     }
 }
 

@@ -33,8 +33,9 @@ TEST(DirectSoundErrorName, NamesEveryCodeOfTheTableAndNothingElse) {
         {api::code(0x80004003), "Unknown error"},
         {api::code(0x88780000), "Unknown error"},
     };
-    for (const auto& [code, name] : table)
+    for (const auto& [code, name] : table) {
         EXPECT_STREQ(DirectSoundErrorName(code), name) << std::hex << code;
+    }
 }
 
 TEST(LogDirectSoundError, WritesOneLineWithLabelNameAndUpperCaseHexWithoutLeadingZeros) {

@@ -42,11 +42,13 @@ TEST_F(EaxSupportTest, AsksThePropertyIdsInTheirFixedOrder) {
     std::vector<std::string> expected = {"EAX1 0"};
     for (int id = 0; id <= 15; ++id) expected.push_back("EAX2 " + std::to_string(id));
     for (int id :
-         {0, 1, 5, 6, 7, 24, 8, 9, 10, 11, 12, 14, 15, 2, 3, 4, 21, 22, 23, 17, 18, 19, 20, 25})
+         {0, 1, 5, 6, 7, 24, 8, 9, 10, 11, 12, 14, 15, 2, 3, 4, 21, 22, 23, 17, 18, 19, 20, 25}) {
         expected.push_back("EAX3 " + std::to_string(id));
+    }
     for (const char* set : {"EAX4Context 1", "EAX4Slot0 65537", "EAX4Slot1 65537",
-                            "EAX4Slot2 65537", "EAX4Slot3 65537", "EAX4Source 1"})
+                            "EAX4Slot2 65537", "EAX4Slot3 65537", "EAX4Source 1"}) {
         expected.push_back(set);
+    }
     EXPECT_EQ(system.argsOf("QuerySupport"), expected);
 }
 

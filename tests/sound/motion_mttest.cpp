@@ -105,8 +105,9 @@ TEST_F(MotionTest, NothingMovesIn2DOrWhenTheSourcesAreNotPlaying) {
 // Waits (bounded) until cond holds; the bound only keeps a broken build from hanging.
 template <typename Cond>
 bool eventually(Cond cond) {
-    for (int i = 0; i < 20000 && !cond(); ++i)
+    for (int i = 0; i < 20000 && !cond(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return cond();
 }
 

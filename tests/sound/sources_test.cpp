@@ -18,8 +18,9 @@ protected:
     // The buffers of the sources, in creation order (the probe and primary buffers left out).
     std::vector<std::shared_ptr<const testing::FakeBufferState>> sourceBuffers() const {
         std::vector<std::shared_ptr<const testing::FakeBufferState>> out;
-        for (const auto& b : system.buffers())
+        for (const auto& b : system.buffers()) {
             if (!b->primary && b->bytes != 40) out.push_back(b);
+        }
         return out;
     }
     // A mono 16-bit PCM wave file of the given rate in the working directory.
@@ -170,8 +171,9 @@ TEST_F(SourcesTest, TheEaxKindSetsTheEnvironmentAfterEachSource) {
     EXPECT_EQ(system.argsOf("Set"),
               std::vector<std::string>(16, "EAX2 11 instance=0/0 value=25/4"));
     std::string order;
-    for (const std::string& name : system.names())
+    for (const std::string& name : system.names()) {
         if (name == "CreateSoundBuffer" || name == "Set") order += name == "Set" ? "S" : "C";
+    }
     std::string expected = "CCC";  // the enumeration's probe, the primary, the preparation's probe
     for (int i = 0; i < 16; ++i) expected += "CS";
     EXPECT_EQ(order, expected);
@@ -315,8 +317,9 @@ TEST_F(SourcesTest, ReleaseSourceStopsAPlayingSourceAndReleasesInOrder) {
     device->ReleaseSource(1);
     std::vector<std::string> calls;
     const auto all = system.calls();
-    for (size_t i = first; i < all.size(); ++i)
+    for (size_t i = first; i < all.size(); ++i) {
         if (all[i].name != "GetStatus") calls.push_back(all[i].name + " " + all[i].args);
+    }
     EXPECT_EQ(calls,
               (std::vector<std::string>{"Stop #5", "Release PropertySet #5", "Release Buffer3D #5",
                                         "Release Buffer8 #5", "Release Buffer #5"}));

@@ -241,9 +241,11 @@ TEST_F(TestDeviceTest, ReleaseDeviceReleasesInOrderAndIsSafeTwice) {
     device->ReleaseDevice();
     std::vector<std::string> released;
     const auto calls = system.calls();
-    for (size_t i = first; i < calls.size(); ++i)
-        if (calls[i].name == "Release" || calls[i].name == "Stop")
+    for (size_t i = first; i < calls.size(); ++i) {
+        if (calls[i].name == "Release" || calls[i].name == "Stop") {
             released.push_back(calls[i].name + " " + calls[i].args);
+        }
+    }
     EXPECT_EQ(released,
               (std::vector<std::string>{
                   "Stop #4", "Release PropertySet #4", "Release Buffer3D #4", "Release Buffer8 #4",

@@ -58,9 +58,34 @@ public:
     bool startCounting() override {
         ++starts;
         counting = startSucceeds;
-        if (startSucceeds)
-            measure = readsProcessorTime ? engine::IdleMeasure::ProcessorTime
-                                         : engine::IdleMeasure::Iterations;
+        if (startSucceeds) {
+            {
+                {
+                    {
+                        {
+                            {
+                                {
+                                    {
+                                        {
+                                            {
+                                                {
+                                                    {
+                                                        measure =
+                                                            readsProcessorTime
+                                                                ? engine::IdleMeasure::ProcessorTime
+                                                                : engine::IdleMeasure::Iterations;
+                                                    }
+                                                }
+                                            }
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
         return startSucceeds;
     }
     uint64_t takeCount() override {

@@ -77,8 +77,9 @@ public:
         const api::Result r =
             system_.call("ListenerSetOrientation",
                          text("%g %g %g %g %g %g apply=%u", fx, fy, fz, tx, ty, tz, apply));
-        if (!api::failed(r))
+        if (!api::failed(r)) {
             system_.listenerState().orientation = std::array{fx, fy, fz, tx, ty, tz};
+        }
         return r;
     }
     api::Result SetPosition(float x, float y, float z, uint32_t apply) override {
@@ -152,8 +153,9 @@ public:
         const api::Result r = system_.call(
             "Lock", text("#%d offset=%u bytes=%u flags=%u", state_->id, offset, bytes, flags));
         if (api::failed(r)) return r;
-        if (offset > state_->data.size() || bytes > state_->data.size() - offset)
+        if (offset > state_->data.size() || bytes > state_->data.size() - offset) {
             return api::kErrInvalidParam;
+        }
         region = state_->data.data() + offset;
         regionBytes = bytes;
         return r;
@@ -346,8 +348,9 @@ std::vector<std::string> FakeSoundSystem::names() const {
 std::vector<std::string> FakeSoundSystem::argsOf(std::string_view name) const {
     std::lock_guard lock(mutex_);
     std::vector<std::string> out;
-    for (const FakeCall& c : calls_)
+    for (const FakeCall& c : calls_) {
         if (c.name == name) out.push_back(c.args);
+    }
     return out;
 }
 
@@ -400,11 +403,13 @@ std::string FakeSoundSystem::nameOf(const sound::Guid& guid) const {
         {api::kEax4Slot2, "EAX4Slot2"},   {api::kEax4Slot3, "EAX4Slot3"},
         {api::kEax4Source, "EAX4Source"},
     };
-    for (const auto& [g, name] : known)
+    for (const auto& [g, name] : known) {
         if (g == guid) return name;
+    }
     std::lock_guard lock(mutex_);
-    for (size_t i = 0; i < devices_.size(); ++i)
+    for (size_t i = 0; i < devices_.size(); ++i) {
         if (devices_[i].guid == guid) return text("device%zu", i);
+    }
     return "unknown";
 }
 
@@ -428,11 +433,12 @@ api::Result FakeSoundSystem::Create(const sound::Guid* guid,
     const api::Result scripted = call("Create", guid ? nameOf(*guid) : "null");
     if (api::failed(scripted)) return scripted;
     const FakeDeviceSpec* spec = nullptr;
-    for (const FakeDeviceSpec& d : devices_)
+    for (const FakeDeviceSpec& d : devices_) {
         if (!guid || d.guid == *guid) {
             spec = &d;
             break;
         }
+    }
     if (!spec) return api::kErrNoDriver;
     out = std::make_unique<FakeDevice>(*this, *spec);
     return scripted;

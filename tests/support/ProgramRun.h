@@ -65,8 +65,26 @@ inline std::vector<std::string> environmentFor(const ProgramEnvironment& changes
         const std::string entry = *e;
         bool replaced = false;
         for (const auto& name : changes.unset) replaced |= named(entry, name);
-        for (const auto& pair : changes.set)
-            replaced |= named(entry, pair.substr(0, pair.find('=')));
+        for (const auto& pair : changes.set) {
+            {
+                {
+                    {
+                        {
+                            {
+                                {
+                                    {
+                                        {
+                                            replaced |=
+                                                named(entry, pair.substr(0, pair.find('=')));
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
         if (!replaced) entries.push_back(entry);
     }
     entries.insert(entries.end(), changes.set.begin(), changes.set.end());

@@ -84,8 +84,31 @@ inline std::string resultsSetText(const SetText& set) {
     if (set.device) xml += leafLine(2, "DeviceName", *set.device);
     if (set.buffers) xml += leafLine(2, "nBuffers", *set.buffers);
     if (set.rate) xml += leafLine(2, "SampleRate", *set.rate);
-    for (const std::string& data : set.data)
-        xml += "        <Result>\r\n" + leafLine(3, "Data", data) + "        </Result>\r\n";
+    for (const std::string& data : set.data) {
+        {
+            {
+                {
+                    {
+                        {
+                            {
+                                {
+                                    {
+                                        {
+                                            {
+                                                xml += "        <Result>\r\n" +
+                                                       leafLine(3, "Data", data) +
+                                                       "        </Result>\r\n";
+                                            }
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
     return xml + "    </ResultsSet>\r\n";
 }
 

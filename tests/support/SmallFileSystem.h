@@ -36,8 +36,28 @@ public:
             reason_ = std::string("cannot mount a tmpfs here: ") + std::strerror(errno);
             return;
         }
-        for (const auto& [name, bytes] : files)
-            std::ofstream(path_ / name, std::ios::binary) << bytes;
+        for (const auto& [name, bytes] : files) {
+            {
+                {
+                    {
+                        {
+                            {
+                                {
+                                    {
+                                        {
+                                            {
+                                                std::ofstream(path_ / name, std::ios::binary)
+                                                    << bytes;
+                                            }
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
         if (!readOnly) {
             fill();
         } else if (::mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
@@ -58,8 +78,28 @@ public:
     // Names in the folder, besides the filler.
     std::vector<std::string> files() const {
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(path_))
-            if (entry.path().filename() != kFiller) names.push_back(entry.path().filename());
+        for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+            {
+                {
+                    {
+                        {
+                            {
+                                {
+                                    {
+                                        {
+                                            {
+                                                if (entry.path().filename() != kFiller)
+                                                    names.push_back(entry.path().filename());
+                                            }
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
         std::sort(names.begin(), names.end());
         return names;
     }

@@ -66,8 +66,9 @@ std::string resultsSet(const ModeSpec& spec, const char* device, int sources,
     std::vector<double> samples(kSamples);
     for (double& sample : samples) sample = std::clamp(noise(random), 0.01, 100.0);
     std::uniform_int_distribution<int> where(0, kSamples - 1);
-    for (int k = 0; k < kSpikes; ++k)
+    for (int k = 0; k < kSpikes; ++k) {
         samples[static_cast<size_t>(where(random))] += 8.0 * spec.spread + 5.0;
+    }
     std::string xml = "    <ResultsSet>\r\n";
     xml += leaf(2, "TestMode", spec.mode);
     xml += leaf(2, "DeviceName", device);
@@ -142,8 +143,9 @@ void CompareFiles(benchmark::State& state) {
 }
 
 void ReadOneFile(benchmark::State& state) {
-    for (auto _ : state)
+    for (auto _ : state) {
         benchmark::DoNotOptimize(compare::readCompareRows(files().front(), {}).size());
+    }
 }
 
 void WriteTsvTable(benchmark::State& state) {

@@ -57,8 +57,9 @@ DeviceCore::Opened DeviceCore::openPlayback(const std::string& name) {
     AlLock lock(nullptr);
     DeviceHandle device(alcOpenDevice(name.c_str()));
     std::vector<ALCint> attributes{0};
-    if (device && alcIsExtensionPresent(device.get(), "ALC_SOFT_HRTF") == ALC_TRUE)
+    if (device && alcIsExtensionPresent(device.get(), "ALC_SOFT_HRTF") == ALC_TRUE) {
         attributes = {ALC_HRTF_SOFT, ALC_FALSE, 0};
+    }
     return openWith(std::move(device), "alcOpenDevice", attributes, false);
 }
 
@@ -78,9 +79,10 @@ DeviceCore::DeviceCore(DeviceHandle device, ContextHandle context, bool software
     spatializeControl_ = alIsExtensionPresent("AL_SOFT_source_spatialize") == AL_TRUE;
     reverbSupported_ = ReverbSlot::supported(device_.get());
     readLimits();
-    if (softwareRenderer_)
+    if (softwareRenderer_) {
         renderer_ = std::make_unique<LoopbackRenderer>(device_.get(), format_.rate,
                                                        frameBytesOf(format_), format_.bits);
+    }
 }
 
 DeviceCore::~DeviceCore() {
@@ -156,8 +158,9 @@ api::Result DeviceCore::setOutputFormat(const OutputFormat& requested) {
     if (softwareRenderer_) {
         format.rate = std::clamp(format.rate, kMinRenderRate, kMaxRenderRate);
         if (alcIsRenderFormatSupportedSOFT(device_.get(), static_cast<ALCsizei>(format.rate),
-                                           channelsOf(format), sampleTypeOf(format)) != ALC_TRUE)
+                                           channelsOf(format), sampleTypeOf(format)) != ALC_TRUE) {
             return api::kErrBadFormat;
+        }
     } else if (alcIsExtensionPresent(device_.get(), "ALC_SOFT_HRTF") != ALC_TRUE) {
         // No way to reset this device: it keeps mixing at its own rate.
         return api::kOk;
@@ -198,8 +201,9 @@ api::Result DeviceCore::applyEax(const EaxListenerState& state) {
     if (!reverbSupported_) return api::kErrUnsupported;
     const bool wasActive = reverb_.active();
     if (!reverb_.load(state.reverb)) return api::kErrGeneric;
-    if (!wasActive)
+    if (!wasActive) {
         for (const ALuint source : sources3D_) reverb_.feed(source);
+    }
     eax_ = state;
     return api::kOk;
 }

@@ -15,8 +15,9 @@ bool usableVector(float x, float y, float z) {
 api::Result Listener::SetOrientation(float frontX, float frontY, float frontZ, float topX,
                                      float topY, float topZ, uint32_t apply) {
     if (!validApply(apply) || !usableVector(frontX, frontY, frontZ) ||
-        !usableVector(topX, topY, topZ))
+        !usableVector(topX, topY, topZ)) {
         return api::kErrInvalidParam;
+    }
     const AlVector front = toAlVector(frontX, frontY, frontZ);
     const AlVector top = toAlVector(topX, topY, topZ);
     const ALfloat orientation[6] = {front.x, front.y, front.z, top.x, top.y, top.z};

@@ -47,8 +47,9 @@ LoopbackRenderer::Clock::duration LoopbackRenderer::period() const {
 uint32_t LoopbackRenderer::peak() const {
     uint32_t loudest = 0;
     if (bits_ == 8) {
-        for (const std::byte b : output_)
+        for (const std::byte b : output_) {
             loudest = std::max<uint32_t>(loudest, std::abs(std::to_integer<int>(b) - 128) << 8);
+        }
         return loudest;
     }
     for (size_t i = 0; i + 1 < output_.size(); i += 2) {

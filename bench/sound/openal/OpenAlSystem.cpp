@@ -18,8 +18,9 @@ constexpr const char* kSoftwareRendererName = "Software renderer (no output)";
 // A list of names as OpenAL gives them: each ends in a null byte, the list in a second one.
 std::vector<std::string> splitNames(const ALCchar* list) {
     std::vector<std::string> names;
-    for (const ALCchar* p = list; p != nullptr && *p != '\0'; p += names.back().size() + 1)
+    for (const ALCchar* p = list; p != nullptr && *p != '\0'; p += names.back().size() + 1) {
         names.emplace_back(p);
+    }
     return names;
 }
 

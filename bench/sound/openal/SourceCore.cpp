@@ -101,8 +101,9 @@ void SourceCore::place() {
     } else {
         alSourcei(source_, AL_SOURCE_RELATIVE, AL_TRUE);
         alSource3f(source_, AL_POSITION, 0.0f, 0.0f, 0.0f);
-        if (device_->hasSpatializeControl())
+        if (device_->hasSpatializeControl()) {
             alSourcei(source_, AL_SOURCE_SPATIALIZE_SOFT, AL_FALSE);
+        }
     }
     if (hrtf_) {
         device_->addHrtfUser();
@@ -154,8 +155,9 @@ Result SourceCore::lock(uint32_t offset, uint32_t bytes, void*& region, uint32_t
 Result SourceCore::unlock(void* region, uint32_t regionBytes) {
     AlLock lock(device_->context());
     if (!locked_) return kErrInvalidCall;
-    if (region != staging_.data() + lockedOffset_ || regionBytes > lockedBytes_)
+    if (region != staging_.data() + lockedOffset_ || regionBytes > lockedBytes_) {
         return kErrInvalidParam;
+    }
     locked_ = false;
     return upload();
 }

@@ -106,8 +106,9 @@ void playTone(uint32_t frequencyHz, uint32_t durationMs) {
     }
     const ToneOutput output(sineSamples(frequencyHz, durationMs));
     std::this_thread::sleep_until(end);
-    while (output.playing() && Clock::now() < end + kDrainLimit)
+    while (output.playing() && Clock::now() < end + kDrainLimit) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 }  // namespace loadprobe::sound::openal

@@ -95,11 +95,12 @@ class DutyCycleLoad {
 public:
     DutyCycleLoad(loadprobe::platform::Platform& platform, double share) {
         const std::vector<int> processors = platform.threadAffinity();
-        for (const int processor : processors)
+        for (const int processor : processors) {
             threads_.emplace_back([this, &platform, processor, share] {
                 platform.setThreadAffinity(std::span<const int>(&processor, 1));
                 run(share, static_cast<unsigned>(processor));
             });
+        }
     }
     ~DutyCycleLoad() {
         running_ = false;
@@ -247,9 +248,10 @@ void printSummary(const Differences& processorTime, const Differences& iteration
                 "mean <= 2, worst <= 4");
     const std::pair<const char*, const Differences*> measures[] = {
         {"processor time", &processorTime}, {"iterations", &iterations}};
-    for (const auto& [name, d] : measures)
+    for (const auto& [name, d] : measures) {
         std::printf("%-15s %17.2f %18.2f %24s\n", name, d->mean(), d->worst,
                     d->withinGoal() ? "yes" : "no");
+    }
 }
 
 void usage(std::FILE* out) {

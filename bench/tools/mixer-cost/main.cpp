@@ -133,8 +133,9 @@ public:
                                    0);
         }
         const float x = 2 * unit(random) - 1, y = 2 * unit(random) - 1, z = 2 * unit(random) - 1;
-        for (Source& s : sources_)
+        for (Source& s : sources_) {
             if (s.buffer3D) s.buffer3D->SetPosition(x, y, z, 0);
+        }
     }
 
 private:
@@ -167,10 +168,11 @@ private:
             s.buffer3D->SetMinDistance(0.5f, 0);
             s.buffer3D->SetPosition(0.3f * (sources_.size() % 7) - 1, 0.5f, 0.2f, 0);
         }
-        if (c_.eax)
+        if (c_.eax) {
             check(eax_->Set(api::kEax2Listener, api::kEax2EnvironmentId, nullptr, 0, &kEnvironment,
                             4),
                   "EAX environment");
+        }
         sources_.push_back(std::move(s));
     }
 
@@ -231,10 +233,11 @@ void printHeader() {
 
 void printRow(const char* name, int count, Figure f, const Figure* baseline) {
     std::printf("%-26s %7d %12.1f %12.1f", name, count, 1000 * f.median, 1000 * f.lowest);
-    if (baseline != nullptr)
+    if (baseline != nullptr) {
         std::printf(" %14.1f", 1000 * (f.lowest - baseline->lowest));
-    else
+    } else {
         std::printf(" %14s", "-");
+    }
     std::printf(" %10.0f\n", f.frames);
     std::fflush(stdout);
 }
@@ -280,8 +283,9 @@ int main(int argc, char** argv) {
     const Figure baseline = repeated(*system, kBaseline, 0, seconds, repeats);
     printRow(kBaseline.name, 0, baseline, nullptr);
     for (const int count : {16, 128}) {
-        for (const Configuration& c : kConfigurations)
+        for (const Configuration& c : kConfigurations) {
             printRow(c.name, count, repeated(*system, c, count, seconds, repeats), &baseline);
+        }
     }
     return 0;
 }

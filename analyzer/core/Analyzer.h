@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "mainform/Results.h"
+#include "core/Results.h"
 
 namespace loadscope {
 

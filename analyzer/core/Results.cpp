@@ -1,4 +1,4 @@
-#include "mainform/Results.h"
+#include "core/Results.h"
 
 #include <stdexcept>
 
@@ -7,8 +7,9 @@
 namespace loadscope {
 
 const TResult& TResultsList::Items(int index) const {
-    if (index < 0 || index >= Count())
+    if (index < 0 || index >= Count()) {
         throw std::out_of_range("sample index " + std::to_string(index) + " out of bounds");
+    }
     return items_[static_cast<size_t>(index)];
 }
 

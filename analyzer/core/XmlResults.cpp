@@ -1,4 +1,4 @@
-#include "mainform/XmlResults.h"
+#include "core/XmlResults.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -57,8 +57,9 @@ pugi::xml_node firstElement(pugi::xml_node parent, const char* name) {
 
 std::vector<pugi::xml_node> elementsNamed(pugi::xml_node parent, const char* name) {
     std::vector<pugi::xml_node> elements;
-    for (pugi::xml_node child : parent.children())
+    for (pugi::xml_node child : parent.children()) {
         if (isElementNamed(child, name)) elements.push_back(child);
+    }
     return elements;
 }
 
@@ -69,8 +70,9 @@ std::string elementText(pugi::xml_node parent, const char* name) {
     const pugi::xml_node content = element.first_child();
     if (!content) return {};
     const bool text = content.type() == pugi::node_pcdata || content.type() == pugi::node_cdata;
-    if (!text || content.next_sibling())
+    if (!text || content.next_sibling()) {
         throw XmlFormatError(std::string("\"") + name + "\" holds more than one text");
+    }
     return content.value();
 }
 
@@ -188,8 +190,9 @@ private:
         const std::string_view raw = holder.value();
         if (raw.find('&') == std::string_view::npos) return;
         const std::string text = resolveReferences(raw);
-        if (!holder.set_value(text.data(), text.size()))
+        if (!holder.set_value(text.data(), text.size())) {
             throw XmlFormatError("out of memory for a text");
+        }
     }
 
     std::optional<XmlFormatError> error_;
@@ -230,10 +233,12 @@ const char* kindOf(mode_t mode) {
 
 // Only a regular file is read, and only one of a size worth reading.
 void refuseUnreadable(const struct stat& status) {
-    if (!S_ISREG(status.st_mode))
+    if (!S_ISREG(status.st_mode)) {
         throw ResultsFileError(std::string(kindOf(status.st_mode)) + kNotRegularFile);
-    if (static_cast<uint64_t>(status.st_size) > kMaxResultsFileBytes)
+    }
+    if (static_cast<uint64_t>(status.st_size) > kMaxResultsFileBytes) {
         tooLarge(static_cast<uint64_t>(status.st_size));
+    }
 }
 
 // Reads to the end; a file that grows past the limit while it is read is refused all the same.
@@ -248,16 +253,18 @@ std::string readToEnd(int fd, uint64_t expected) {
             if (errno == EINTR) continue;
             failed(kCannotRead, errno);
         }
-        if (bytes.size() + static_cast<size_t>(count) > kMaxResultsFileBytes)
+        if (bytes.size() + static_cast<size_t>(count) > kMaxResultsFileBytes) {
             tooLarge(bytes.size() + static_cast<size_t>(count));
+        }
         bytes.append(block.data(), static_cast<size_t>(count));
     }
 }
 
 template <typename Item, typename View>
 std::unique_ptr<Item> itemAt(const std::vector<pugi::xml_node>& items, int index) {
-    if (index < 0 || index >= static_cast<int>(items.size()))
+    if (index < 0 || index >= static_cast<int>(items.size())) {
         throw std::out_of_range("list index " + std::to_string(index) + " out of bounds");
+    }
     return std::make_unique<View>(items[static_cast<size_t>(index)]);
 }
 
@@ -277,8 +284,9 @@ double parseNumber(std::string_view text) {
     const std::string_view number = withoutPlus(trimXmlSpace(text));
     // A digit or the point must follow the sign: this keeps out "inf" and "nan".
     const size_t first = !number.empty() && number.front() == '-' ? 1 : 0;
-    if (number.size() <= first || !(isDigit(number[first]) || number[first] == '.'))
+    if (number.size() <= first || !(isDigit(number[first]) || number[first] == '.')) {
         notA("a number", text);
+    }
     double value = 0.0;
     const char* end = number.data() + number.size();
     const auto [stop, error] =
@@ -366,8 +374,9 @@ void LoadResultsDocument(pugi::xml_document& document, std::string_view bytes) {
     for (pugi::xml_node node : document.children()) {
         if (node.type() == pugi::node_element) ++elements;
         const bool text = node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
-        if (text && !trimXmlSpace(node.value()).empty())
+        if (text && !trimXmlSpace(node.value()).empty()) {
             throw XmlFormatError("text outside the document element");
+        }
     }
     if (elements != 1) throw XmlFormatError("not exactly one document element");
     ReferenceResolver().resolveIn(document);
@@ -375,8 +384,9 @@ void LoadResultsDocument(pugi::xml_document& document, std::string_view bytes) {
 
 std::unique_ptr<IXMLTestResultsType> GetTestResults(const pugi::xml_document& document) {
     const pugi::xml_node root = document.document_element();
-    if (!isElementNamed(root, kRootName))
+    if (!isElementNamed(root, kRootName)) {
         throw XmlFormatError(std::string("the document element is not ") + kRootName);
+    }
     return std::make_unique<TXMLTestResultsType>(root);
 }
 

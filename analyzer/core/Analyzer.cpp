@@ -1,4 +1,4 @@
-#include "mainform/Analyzer.h"
+#include "core/Analyzer.h"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "Stat/Stat.h"
-#include "mainform/XmlResults.h"
+#include "core/XmlResults.h"
 
 namespace loadscope {
 
@@ -30,8 +30,9 @@ std::string listIndexText(int index) {
 }
 
 const TResultsSet& setAt(const TResultsCollection& collection, int index) {
-    if (index < 0 || index >= static_cast<int>(collection.Sets.size()))
+    if (index < 0 || index >= static_cast<int>(collection.Sets.size())) {
         throw ListIndexError(listIndexText(index));
+    }
     return collection.Sets[static_cast<size_t>(index)];
 }
 
@@ -67,15 +68,17 @@ TResultsSet ReadResultsSet(const IXMLResultsSetType& element) {
     set.BuffersText = std::to_string(element.NBuffers());
     set.RateText = std::to_string(element.SampleRate());
     const auto results = element.Result();
-    for (int k = 0; k < results->Count(); ++k)
+    for (int k = 0; k < results->Count(); ++k) {
         set.Samples.Add(parseNumber(results->Items(k)->Data()));
+    }
     return set;
 }
 
 GridText::GridText()
     : columns_(kStartColumns, std::vector<std::string>(kStartRows)), rows_(kStartRows) {
-    for (int row = 0; row < static_cast<int>(std::size(kRowLabels)); ++row)
+    for (int row = 0; row < static_cast<int>(std::size(kRowLabels)); ++row) {
         setCell(kLabelColumn, row, kRowLabels[row]);
+    }
 }
 
 int GridText::columnCount() const {
@@ -210,8 +213,9 @@ void Analyzer::DrawButtonClick() {
                 grid_.setCell(column, kFirstSampleRow + k, gridNumber(set.Samples.Items(k).Value));
             }
             // The rows never shrink; below this set's samples no value of an earlier file stays.
-            for (int row = kFirstSampleRow + samples; row < grid_.rowCount(); ++row)
+            for (int row = kFirstSampleRow + samples; row < grid_.rowCount(); ++row) {
                 grid_.setCell(column, row, "");
+            }
         } catch (const std::exception&) {
             ui_.messageBox(kOpenFirst);
             break;
