@@ -43,3 +43,14 @@ function(lp_tests dir)
     endif()
   endforeach()
 endfunction()
+
+# lp_tsan_suppressions(PROGRAMS...): in a ThreadSanitizer build, the programs the tests run
+# carry the same suppressions as the test programs (races inside uninstrumented system
+# libraries); other builds are left as they are.
+function(lp_tsan_suppressions)
+  if(LOADPROBE_SANITIZE STREQUAL "thread")
+    foreach(program IN LISTS ARGN)
+      target_sources(${program} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/TsanSuppressions.cpp)
+    endforeach()
+  endif()
+endfunction()

@@ -7,11 +7,16 @@
 //   closing a device then shows as the mixer's copy racing the closing thread's copy.
 // - The PulseAudio client that OpenAL Soft tries at start-up hands memory between its threads
 //   through synchronisation the sanitizer cannot see.
-// Linked into every test program through the support library.
+// - Qt Gui draws a large picture (the comparison's chart) with Qt Core's pool of worker threads
+//   and hands the work and the image memory over through Qt's own locks and atomics.
+// Linked into every test program, and in a ThreadSanitizer build into the analyzer's programs,
+// which the tests run and which draw with Qt Gui.
 
 extern "C" const char* __tsan_default_suppressions() {
     return "deadlock:libopenal.so\n"
            "called_from_lib:libopenal.so*\n"
            "called_from_lib:libpulsecommon*\n"
-           "called_from_lib:libpulse.so*\n";
+           "called_from_lib:libpulse.so*\n"
+           "race:libQt6Gui.so*\n"
+           "race:libQt6Core.so*\n";
 }
