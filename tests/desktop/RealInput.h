@@ -146,25 +146,8 @@ inline int countPixels(const QImage& image, QRgb colour) {
     int count = 0;
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
     for (int y = 0; y < rgb.height(); ++y) {
-        {
-            {
-                {
-                    {
-                        for (int x = 0; x < rgb.width(); ++x) {
-                            {
-                                {
-                                    {
-                                        {
-                                            if ((rgb.pixel(x, y) & 0xffffff) == (colour & 0xffffff))
-                                                ++count;
-                                        }
-                                    }
-                                }
-                            }
-                        }
-                    }
-                }
-            }
+        for (int x = 0; x < rgb.width(); ++x) {
+            if ((rgb.pixel(x, y) & 0xffffff) == (colour & 0xffffff)) ++count;
         }
     }
     return count;

@@ -59,7 +59,7 @@ inline api::Result fill(api::SoundBuffer& buffer, const std::vector<uint8_t>& da
     uint32_t regionBytes = 0;
     const auto bytes = static_cast<uint32_t>(data.size());
     if (const api::Result r = buffer.Lock(0, bytes, region, regionBytes, 0); r != api::kOk) {
-        { return r; }
+        return r;
     }
     std::copy_n(data.begin(), regionBytes, static_cast<uint8_t*>(region));
     return buffer.Unlock(region, regionBytes);

@@ -83,21 +83,10 @@ protected:
             std::move(bitmapRoot)};
         services.status = startStatus;
         if (recordStarts) {
-            {
-                {
-                    {
-                        {
-                            {
-                                services.start = [this](const engine::BenchSettings& s, bool batch,
-                                                        bool wave) {
-                                    starts.push_back({s, batch, wave});
-                                    return 1;
-                                };
-                            }
-                        }
-                    }
-                }
-            }
+            services.start = [this](const engine::BenchSettings& s, bool batch, bool wave) {
+                starts.push_back({s, batch, wave});
+                return 1;
+            };
         }
         window = std::make_unique<shell::MainWindow>(std::move(services));
         return *window;
@@ -120,27 +109,8 @@ protected:
         if (f == &window->buffersEdit()) return "buffers";
         if (f == &window->timeEdit()) return "time";
         for (const auto& [c, name] : kControlNames) {
-            {
-                {
-                    {
-                        {
-                            {
-                                if (f->parentWidget() == window.get() &&
-                                    f->geometry() == window->control(c).rect()) {
-                                    {
-                                        {
-                                            {
-                                                {
-                                                    { return name; }
-                                                }
-                                            }
-                                        }
-                                    }
-                                }
-                            }
-                        }
-                    }
-                }
+            if (f->parentWidget() == window.get() && f->geometry() == window->control(c).rect()) {
+                return name;
             }
         }
         return "other";
@@ -152,20 +122,10 @@ protected:
         const QRect ring = window->control(c).rect().adjusted(-gap, -gap, gap, gap);
         int black = 0;
         for (int y = ring.top(); y <= ring.bottom(); ++y) {
-            {
-                {
-                    {
-                        {
-                            {
-                                for (int x = ring.left(); x <= ring.right(); ++x) {
-                                    const bool onRing = x == ring.left() || x == ring.right() ||
-                                                        y == ring.top() || y == ring.bottom();
-                                    if (onRing && (picture.pixel(x, y) & 0xffffffu) == 0) ++black;
-                                }
-                            }
-                        }
-                    }
-                }
+            for (int x = ring.left(); x <= ring.right(); ++x) {
+                const bool onRing =
+                    x == ring.left() || x == ring.right() || y == ring.top() || y == ring.bottom();
+                if (onRing && (picture.pixel(x, y) & 0xffffffu) == 0) ++black;
             }
         }
         return black;

@@ -59,32 +59,8 @@ public:
         ++starts;
         counting = startSucceeds;
         if (startSucceeds) {
-            {
-                {
-                    {
-                        {
-                            {
-                                {
-                                    {
-                                        {
-                                            {
-                                                {
-                                                    {
-                                                        measure =
-                                                            readsProcessorTime
-                                                                ? engine::IdleMeasure::ProcessorTime
-                                                                : engine::IdleMeasure::Iterations;
-                                                    }
-                                                }
-                                            }
-                                        }
-                                    }
-                                }
-                            }
-                        }
-                    }
-                }
-            }
+            measure = readsProcessorTime ? engine::IdleMeasure::ProcessorTime
+                                         : engine::IdleMeasure::Iterations;
         }
         return startSucceeds;
     }

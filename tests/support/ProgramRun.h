@@ -66,24 +66,7 @@ inline std::vector<std::string> environmentFor(const ProgramEnvironment& changes
         bool replaced = false;
         for (const auto& name : changes.unset) replaced |= named(entry, name);
         for (const auto& pair : changes.set) {
-            {
-                {
-                    {
-                        {
-                            {
-                                {
-                                    {
-                                        {
-                                            replaced |=
-                                                named(entry, pair.substr(0, pair.find('=')));
-                                        }
-                                    }
-                                }
-                            }
-                        }
-                    }
-                }
-            }
+            replaced |= named(entry, pair.substr(0, pair.find('=')));
         }
         if (!replaced) entries.push_back(entry);
     }

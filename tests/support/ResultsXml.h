@@ -85,29 +85,7 @@ inline std::string resultsSetText(const SetText& set) {
     if (set.buffers) xml += leafLine(2, "nBuffers", *set.buffers);
     if (set.rate) xml += leafLine(2, "SampleRate", *set.rate);
     for (const std::string& data : set.data) {
-        {
-            {
-                {
-                    {
-                        {
-                            {
-                                {
-                                    {
-                                        {
-                                            {
-                                                xml += "        <Result>\r\n" +
-                                                       leafLine(3, "Data", data) +
-                                                       "        </Result>\r\n";
-                                            }
-                                        }
-                                    }
-                                }
-                            }
-                        }
-                    }
-                }
-            }
-        }
+        xml += "        <Result>\r\n" + leafLine(3, "Data", data) + "        </Result>\r\n";
     }
     return xml + "    </ResultsSet>\r\n";
 }

@@ -37,26 +37,7 @@ public:
             return;
         }
         for (const auto& [name, bytes] : files) {
-            {
-                {
-                    {
-                        {
-                            {
-                                {
-                                    {
-                                        {
-                                            {
-                                                std::ofstream(path_ / name, std::ios::binary)
-                                                    << bytes;
-                                            }
-                                        }
-                                    }
-                                }
-                            }
-                        }
-                    }
-                }
-            }
+            std::ofstream(path_ / name, std::ios::binary) << bytes;
         }
         if (!readOnly) {
             fill();
@@ -79,26 +60,7 @@ public:
     std::vector<std::string> files() const {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-            {
-                {
-                    {
-                        {
-                            {
-                                {
-                                    {
-                                        {
-                                            {
-                                                if (entry.path().filename() != kFiller)
-                                                    names.push_back(entry.path().filename());
-                                            }
-                                        }
-                                    }
-                                }
-                            }
-                        }
-                    }
-                }
-            }
+            if (entry.path().filename() != kFiller) names.push_back(entry.path().filename());
         }
         std::sort(names.begin(), names.end());
         return names;
