@@ -21,6 +21,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/FileWrites.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #define LOADPROBE_X86 1
 #include <cpuid.h>
@@ -184,52 +186,6 @@ private:
     int fd_;
 };
 
-// One write for the piece, more only after a short write or an interruption.
-int writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
-    return kNoError;
-}
-
-// A hidden name beside path, unique to this process and attempt: ".<name>.<pid>-<n>.tmp". The
-// name part is shortened so that the whole stays within the system's limit for one name.
-std::string temporaryNameFor(const std::string& path, unsigned attempt) {
-    constexpr size_t kKeptNameChars = 200;
-    const size_t slash = path.rfind('/');
-    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const std::string name = path.substr(nameStart, kKeptNameChars);
-    return path.substr(0, nameStart) + "." + name + "." + std::to_string(::getpid()) + "-" +
-           std::to_string(attempt) + ".tmp";
-}
-
-// Creates a temporary file beside path; its name is put in `name`.
-int createTemporaryFor(const std::string& path, std::string& name) {
-    constexpr unsigned kAttempts = 100;
-    static std::atomic<unsigned> calls{0};
-    for (unsigned i = 0; i < kAttempts; ++i) {
-        name = temporaryNameFor(path, calls++);
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
-// The folder's entry for the new name reaches the disk as well; a file system that cannot
-// sync a folder has nothing more to give, so a failure here changes nothing.
-void syncFolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) ::fsync(dir.get());
-}
-
 // Writes, syncs and closes the temporary file, then gives it the final name.
 int completeTemporary(FileDescriptor& file, const std::string& temporary, const std::string& path,
                       std::string_view bytes) {
@@ -240,30 +196,9 @@ int completeTemporary(FileDescriptor& file, const std::string& temporary, const 
     return kNoError;
 }
 
-// A symbolic link is written through, as an open would: the file it names is replaced, the
-// link stays.
-std::string linkTarget(const std::string& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
-                                                         &std::free);
-    return resolved ? std::string(resolved.get()) : path;
-}
-
-// A device, FIFO or socket under the name (a report sent to /dev/stdout) cannot be replaced
-// by a renamed file, and must not be: it is written into as it is.
-bool isSpecialFile(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
-}
-
-// A FIFO without a reader is refused (ENXIO) rather than waited on for ever; once open, the
-// writes block as usual.
 int writeInto(const std::string& path, std::string_view bytes) {
-    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC));
+    FileDescriptor file(openSpecialFile(path));
     if (file.get() < 0) return errno;
-    const int flags = ::fcntl(file.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
     if (const int error = writeAll(file.get(), bytes); error != kNoError) return error;
     return file.close();
 }
