@@ -3,13 +3,13 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCursor>
-#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QShowEvent>
 #include <filesystem>
 #include <limits>
 #include <vector>
@@ -22,6 +22,7 @@
 #include "shell/ShellDialogs.h"
 #include "shell/TextFont.h"
 #include "shell/Texts.h"
+#include "sound/DeviceList.h"
 
 namespace loadprobe::shell {
 
@@ -30,13 +31,6 @@ namespace {
 constexpr size_t kMaxEditText = 31;
 constexpr int32_t kSoftwareBuffers = 128;
 
-// The controls' places, in Control order.
-constexpr std::array<QRect, kControlCount> kControlRects = {
-    layout::kStartButton, layout::kSaveLogButton,     layout::kAboutButton,
-    layout::kTest2DBox,   layout::kTest3DSoftwareBox, layout::kTest3DHardwareBox,
-    layout::kTestEaxBox,  layout::kBatchBox,          layout::kExternalWaveBox,
-};
-
 // Clicks reach the controls in this order.
 constexpr std::array<Control, kControlCount> kClickOrder = {
     Control::Batch,          Control::ExternalWave,   Control::Test2D,
@@ -44,22 +38,22 @@ constexpr std::array<Control, kControlCount> kClickOrder = {
     Control::SaveLog,        Control::About,          Control::Start,
 };
 
-constexpr std::array<Control, 6> kCheckBoxes = {
-    Control::Test2D,  Control::Test3DSoftware, Control::Test3DHardware,
-    Control::TestEax, Control::Batch,          Control::ExternalWave,
-};
-
-constexpr std::array<std::pair<Control, BitmapId>, 3> kButtons = {{
-    {Control::Start, kStartBitmap},
-    {Control::SaveLog, kSaveLogBitmap},
-    {Control::About, kAboutButtonBitmap},
+// Each test's box and where its title stands, in TestBox order.
+constexpr std::array<std::pair<Control, QPoint>, kTestCount> kTests = {{
+    {Control::Test2D, layout::kTest2DTitle},
+    {Control::Test3DSoftware, layout::kTest3DSoftwareTitle},
+    {Control::Test3DHardware, layout::kTest3DHardwareTitle},
+    {Control::TestEax, layout::kTestEaxTitle},
 }};
 
-// Where the focus mark of a control with this hit area runs.
-QRect focusRing(QRect hit) {
-    constexpr int gap = layout::kFocusMarkGap;
-    return hit.adjusted(-gap, -gap, gap, gap);
-}
+// The fixed labels, drawn after the device's title and before the tests' titles.
+constexpr std::array<PlacedText, 5> kLabels = {{
+    {layout::kSampleRateLabel, text::kSampleRateLabel},
+    {layout::kBuffersLabel, text::kBuffersLabel},
+    {layout::kTimeLabel, text::kTimeLabel},
+    {layout::kBatchLabel, text::kBatchLabel},
+    {layout::kExternalWaveLabel, text::kExternalWaveLabel},
+}};
 
 // Cuts text to at most max bytes without splitting a UTF-8 sequence.
 std::string cutText(std::string text, size_t max) {
@@ -94,18 +88,11 @@ MainWindow::MainWindow(ShellServices services)
       dialogs_(services.dialogs),
       start_(std::move(services.start)),
       testScreen_(std::move(services.screen)),
-      host_(*this, services.dialogs, testScreen_, std::move(services.tone)) {
+      host_(*this, services.dialogs, testScreen_, std::move(services.tone)),
+      aboutPicture_(loadBitmap(services.bitmapRoot, kAboutPictureBitmap)),
+      compositor_(services.bitmapRoot, services.dialogs, [this](QRect area) { update(area); }) {
     setUpWindow();
-    aboutPicture_ = loadBitmap(services.bitmapRoot, kAboutPictureBitmap);
-    backBuffer_ = QImage(layout::kBackBufferSize, layout::kBackBufferSize, QImage::Format_RGB32);
-    backBuffer_.fill(0);
-    surface_ = QImage(layout::kWindowWidth, layout::kWindowHeight, QImage::Format_RGB32);
-    surface_.fill(0);
-    for (int id = kBackgroundBitmap; id <= kAboutButtonBitmap; ++id) {
-        bitmaps_.emplace_back(services.bitmapRoot, id, dialogs_);
-    }
-    host_.setTestPicture(bitmap(kTestPictureBitmap));
-    font_ = windowFont();
+    host_.setTestPicture(compositor_.picture(kTestPictureBitmap));
 
     program_ = std::make_unique<app::Program>(platform_, host_, services.sound,
                                               std::move(services.idleCounter));
@@ -113,8 +100,6 @@ MainWindow::MainWindow(ShellServices services)
     program_->setStopRequest(stopRequest_);
     status_ = std::move(services.status);
 
-    labels_ = {text::kSampleRateLabel, text::kBuffersLabel, text::kTimeLabel, text::kBatchLabel,
-               text::kExternalWaveLabel};
     updateTestTitles();
     setUpChildren();
     createControls();
@@ -134,13 +119,11 @@ MainWindow::MainWindow(ShellServices services)
     updateTestBoxes();
     updateDeviceTitle();
     updateTestTitles();
-    drawCheckBoxes(surface_);
+    compositor_.drawCheckBoxesStraight(controls_);
     // Composed now rather than at the first paint request, which comes whenever the display
-    // maps the window.
-    compose();
-    show();
-    invalidate(rect());
-    program_->enableMotion();
+    // maps the window; that paint composes it again.
+    compositor_.compose(scene());
+    compositor_.invalidate(rect());
     watchStopRequest();
 }
 
@@ -172,24 +155,22 @@ void MainWindow::setUpWindow() {
 }
 
 void MainWindow::setUpChildren() {
+    const QFont font = windowFont();
     deviceList_.setGeometry(layout::kDeviceList);
-    deviceList_.setFont(font_);
+    deviceList_.setFont(font);
     deviceList_.setSelectionMode(QAbstractItemView::SingleSelection);
     deviceList_.setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     deviceList_.setFrameShape(QFrame::Box);
-    configureEdit(sampleRate_, layout::kSampleRateEdit, font_, text::kSampleRateDefault);
-    configureEdit(buffers_, layout::kBuffersEdit, font_, text::kBuffersDefault);
-    configureEdit(time_, layout::kTimeEdit, font_, text::kTimeDefault);
+    configureEdit(sampleRate_, layout::kSampleRateEdit, font, text::kSampleRateDefault);
+    configureEdit(buffers_, layout::kBuffersEdit, font, text::kBuffersDefault);
+    configureEdit(time_, layout::kTimeEdit, font, text::kTimeDefault);
 }
 
 void MainWindow::createControls() {
     for (const QRect& place : kControlRects) {
-        controls_.emplace_back(place, bitmap(kBackgroundBitmap));
+        controls_.emplace_back(place, compositor_.picture(kBackgroundBitmap));
     }
-    for (Control box :
-         {Control::Test2D, Control::Test3DSoftware, Control::Test3DHardware, Control::TestEax}) {
-        control(box).checked = true;
-    }
+    for (const auto& [box, title] : kTests) control(box).checked = true;
 }
 
 void MainWindow::setUpKeyboard() {
@@ -197,7 +178,7 @@ void MainWindow::setUpKeyboard() {
         const auto which = static_cast<Control>(i);
         focus_[i] = std::make_unique<SkinFocus>(
             *this, control(which).rect(), [this, which] { press(which); },
-            [this, which] { invalidate(focusRing(control(which).rect())); });
+            [this, which] { compositor_.invalidate(focusRing(control(which).rect())); });
     }
     auto skinned = [this](Control c) -> QWidget* { return focus_[static_cast<size_t>(c)].get(); };
     // Reading order, row by row, as the eye goes over the window.
@@ -224,10 +205,6 @@ void MainWindow::fillDeviceList() {
     for (int32_t i = 0; i < list.count; ++i) deviceList_.addItem(qtText(list.find(i)->displayName));
 }
 
-const QImage& MainWindow::bitmap(BitmapId id) const {
-    return bitmaps_[static_cast<size_t>(id - kBackgroundBitmap)].image();
-}
-
 const sound::DeviceInfo& MainWindow::selectedInfo() const {
     static const sound::DeviceInfo kNone;
     const sound::DeviceInfo* info = program_->device().devices().find(selectedDevice_);
@@ -242,13 +219,13 @@ void MainWindow::selectDevice() {
     updateDeviceTitle();
     updateTestBoxes();
     updateTestTitles();
-    drawCheckBoxes(surface_);
-    invalidate(layout::kTestArea);
+    compositor_.drawCheckBoxesStraight(controls_);
+    compositor_.invalidate(layout::kTestArea);
 }
 
 void MainWindow::updateDeviceTitle() {
     deviceTitle_ = cutText(selectedInfo().displayName, kMaxDeviceTitle);
-    invalidate(layout::kTitleStrip);
+    compositor_.invalidate(layout::kTitleStrip);
 }
 
 void MainWindow::updateTestBoxes() {
@@ -276,103 +253,41 @@ void MainWindow::updateTestTitles() {
     for (std::string& title : testTitles_) title = cutText(std::move(title), kMaxTestTitle);
 }
 
-void MainWindow::drawButtons(QImage& target) {
-    for (const auto& [which, picture] : kButtons) {
-        control(which).drawButton(target, bitmap(picture));
+WindowScene MainWindow::scene() {
+    WindowScene scene{controls_, {{layout::kDeviceTitle, deviceTitle_}}, status_, focusedControl()};
+    scene.texts.insert(scene.texts.end(), kLabels.begin(), kLabels.end());
+    for (size_t i = 0; i < kTestCount; ++i) {
+        const auto& [box, at] = kTests[i];
+        scene.texts.push_back({at, testTitles_[i], control(box).disabled});
     }
+    return scene;
 }
 
-void MainWindow::drawCheckBoxes(QImage& target) {
-    for (Control box : kCheckBoxes) {
-        control(box).drawCheckBox(target, bitmap(kCheckedBitmap), bitmap(kUncheckedBitmap),
-                                  bitmap(kDisabledBitmap));
-    }
-    if (&target == &surface_) {
-        for (Control box : kCheckBoxes) drawnStraight(control(box).rect());
-    }
-}
-
-void MainWindow::drawTexts(QImage& target) {
-    QPainter painter(&target);
-    painter.setFont(font_);
-    painter.setBackgroundMode(Qt::TransparentMode);
-    const int ascent = QFontMetrics(font_).ascent();
-    auto draw = [&](QPoint at, const std::string& words, bool grey) {
-        painter.setPen(
-            grey ? QColor(layout::kDisabledGrey, layout::kDisabledGrey, layout::kDisabledGrey)
-                 : QColor(Qt::black));
-        painter.drawText(at + QPoint(0, ascent), qtText(words));
-    };
-    draw(layout::kDeviceTitle, deviceTitle_, false);
-    draw(layout::kSampleRateLabel, labels_[0], false);
-    draw(layout::kBuffersLabel, labels_[1], false);
-    draw(layout::kTimeLabel, labels_[2], false);
-    draw(layout::kBatchLabel, labels_[3], false);
-    draw(layout::kExternalWaveLabel, labels_[4], false);
-    draw(layout::kTest2DTitle, testTitles_[0], false);
-    draw(layout::kTest3DSoftwareTitle, testTitles_[1], false);
-    draw(layout::kTest3DHardwareTitle, testTitles_[2], control(Control::Test3DHardware).disabled);
-    draw(layout::kTestEaxTitle, testTitles_[3], control(Control::TestEax).disabled);
-    const QString status = QFontMetrics(font_).elidedText(qtText(status_), Qt::ElideMiddle,
-                                                          layout::kStatusLine.width());
-    painter.setPen(Qt::black);
-    painter.drawText(layout::kStatusLine.topLeft() + QPoint(0, ascent), status);
-}
-
-void MainWindow::drawFocusMark(QImage& target) {
-    // Dotted like the rest of the skin's fine lines: every other pixel of the ring, starting at
-    // its top-left corner, in the texts' black.
+std::optional<Control> MainWindow::focusedControl() const {
     for (size_t i = 0; i < kControlCount; ++i) {
-        if (!focus_[i] || !focus_[i]->hasFocus()) continue;
-        const QRect ring = focusRing(controls_[i].rect()).intersected(target.rect());
-        for (int y = ring.top(); y <= ring.bottom(); ++y) {
-            for (int x = ring.left(); x <= ring.right(); ++x) {
-                const bool onRing =
-                    x == ring.left() || x == ring.right() || y == ring.top() || y == ring.bottom();
-                if (onRing && (x - ring.left() + y - ring.top()) % 2 == 0) {
-                    target.setPixel(x, y, qRgb(0, 0, 0));
-                }
-            }
-        }
+        if (focus_[i] && focus_[i]->hasFocus()) return static_cast<Control>(i);
     }
-}
-
-void MainWindow::compose() {
-    const QRect shown(0, 0, layout::kWindowWidth, layout::kWindowHeight);
-    copyPixels(backBuffer_, 0, 0, bitmap(kBackgroundBitmap), shown);
-    drawButtons(backBuffer_);
-    drawCheckBoxes(backBuffer_);
-    drawTexts(backBuffer_);
-    drawFocusMark(backBuffer_);
-    copyPixels(surface_, 0, 0, backBuffer_, shown);
-}
-
-void MainWindow::drawnStraight(QRect area) {
-    straightPending_ = true;
-    update(area);
-}
-
-void MainWindow::invalidate(QRect area) {
-    composeRequested_ = true;
-    update(area);
+    return std::nullopt;
 }
 
 void MainWindow::paintEvent(QPaintEvent* event) {
-    // Drawing made straight onto the window only needs showing; anything else is a request to
-    // compose the window anew from the current states.
-    if (composeRequested_ || !straightPending_) compose();
-    composeRequested_ = false;
-    straightPending_ = false;
+    const QImage& surface = compositor_.paint(scene());
     QPainter painter(this);
-    painter.drawImage(event->rect(), surface_, event->rect());
+    painter.drawImage(event->rect(), surface, event->rect());
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    // The sources may move once the window is up: the motion thread moves them only while a
+    // run plays them.
+    program_->enableMotion();
+    QWidget::showEvent(event);
 }
 
 void MainWindow::hover(QPoint point) {
     for (SkinControl& c : controls_) {
         if (!c.disabled) c.blendLevel = c.strictlyContains(point) ? kHoverLevel : kRestLevel;
     }
-    drawButtons(surface_);
-    for (const auto& [which, picture] : kButtons) drawnStraight(control(which).rect());
+    compositor_.drawButtonsStraight(controls_);
 }
 
 void MainWindow::onClick(QPoint point) {
@@ -382,9 +297,7 @@ void MainWindow::onClick(QPoint point) {
         if (!c.hitToggle(point)) continue;
         hit[static_cast<size_t>(which)] = true;
         if (std::find(kCheckBoxes.begin(), kCheckBoxes.end(), which) != kCheckBoxes.end()) {
-            c.drawCheckBox(surface_, bitmap(kCheckedBitmap), bitmap(kUncheckedBitmap),
-                           bitmap(kDisabledBitmap));
-            drawnStraight(c.rect());
+            compositor_.drawCheckBoxStraight(c);
         }
     }
     if (hit[static_cast<size_t>(Control::SaveLog)]) saveLog();
@@ -403,7 +316,7 @@ void MainWindow::saveLog() {
     const app::SavedReport report = SaveDeviceReport(*this, *program_, dialogs_);
     if (report.failure.empty()) return;
     status_ = report.failure;
-    invalidate(rect());
+    compositor_.invalidate(rect());
 }
 
 void MainWindow::showAbout() {
@@ -437,7 +350,7 @@ void MainWindow::startCommand() {
     // Whatever happened on the screen meanwhile, the window is composed anew, with the button
     // under the pointer lit, wherever the pointer went during the run.
     hover(mapFromGlobal(QCursor::pos()));
-    invalidate(rect());
+    compositor_.invalidate(rect());
 }
 
 void MainWindow::runProgram(bool batch, bool externalWave) {

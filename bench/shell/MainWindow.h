@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,16 +24,21 @@
 #include "resources/Artwork.h"
 #include "shell/NumberField.h"
 #include "shell/ShellHost.h"
-#include "shell/SkinBitmap.h"
 #include "shell/SkinControl.h"
 #include "shell/SkinFocus.h"
 #include "shell/TestScreen.h"
-#include "sound/DeviceList.h"
-#include "sound/api/SoundApi.h"
+#include "shell/WindowCompositor.h"
 
 namespace loadprobe::app {
 class Program;
 }
+
+namespace loadprobe::sound {
+struct DeviceInfo;
+namespace api {
+class SoundSystem;
+}
+}  // namespace loadprobe::sound
 
 namespace loadprobe::shell {
 
@@ -58,20 +64,6 @@ struct ShellServices {
     std::string status = {};
 };
 
-// The nine skinned controls, in the order their pictures are drawn.
-enum class Control : size_t {
-    Start,
-    SaveLog,
-    About,
-    Test2D,
-    Test3DSoftware,
-    Test3DHardware,
-    TestEax,
-    Batch,
-    ExternalWave,
-};
-inline constexpr size_t kControlCount = 9;
-
 enum class TestBox : size_t { Test2D, Test3DSoftware, Test3DHardware, TestEax };
 inline constexpr size_t kTestCount = 4;
 
@@ -80,22 +72,19 @@ inline constexpr size_t kMaxTestTitle = 47;
 
 class MainWindow final : public QWidget {
 public:
-    // Start-up in the program's order, ending with the window shown and painted.
+    // Start-up in the program's order, ending with the window composed; the caller shows it.
     explicit MainWindow(ShellServices services);
     ~MainWindow() override;
 
-    // The window's commands and reactions, as the mouse and the list reach them.
+    // The window's commands and reactions, as the mouse reaches them.
     void onClick(QPoint point);
     void hover(QPoint point);
-    void selectDevice();
-    void startCommand();
-    // Space on a skinned control that has the keyboard focus: what a click inside it does.
-    void press(Control which);
     // The menu the window opens on a right click.
     std::unique_ptr<QMenu> createWindowMenu();
 
     app::Program& program() { return *program_; }
     SkinControl& control(Control c) { return controls_[static_cast<size_t>(c)]; }
+    const SkinControl& control(Control c) const { return controls_[static_cast<size_t>(c)]; }
     const std::string& deviceTitle() const { return deviceTitle_; }
     // The line below the controls: where the last run's results went, or why they did not;
     // before that, where files are saved.
@@ -104,18 +93,16 @@ public:
         return testTitles_[static_cast<size_t>(box)];
     }
     int32_t selectedDevice() const { return selectedDevice_; }
-    const engine::BenchSettings& settings() const { return settings_; }
     QListWidget& deviceList() { return deviceList_; }
     NumberField& sampleRateEdit() { return sampleRate_; }
     NumberField& buffersEdit() { return buffers_; }
     NumberField& timeEdit() { return time_; }
     TestScreen& testScreen() { return testScreen_; }
-    // The last composition, and what is on the window.
-    const QImage& backBuffer() const { return backBuffer_; }
-    const QImage& surface() const { return surface_; }
+    const WindowCompositor& compositor() const { return compositor_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -123,9 +110,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void selectDevice();
+    void startCommand();
+    // Space on a skinned control that has the keyboard focus: what a click inside it does.
+    void press(Control which);
     // The program's own run, leaving in status_ where its results went.
     void runProgram(bool batch, bool externalWave);
-    const QImage& bitmap(BitmapId id) const;
     const sound::DeviceInfo& selectedInfo() const;
     void setUpWindow();
     void setUpChildren();
@@ -138,13 +128,9 @@ private:
     void updateDeviceTitle();
     void updateTestBoxes();
     void updateTestTitles();
-    void drawButtons(QImage& target);
-    void drawCheckBoxes(QImage& target);
-    void drawTexts(QImage& target);
-    void drawFocusMark(QImage& target);
-    void compose();
-    void drawnStraight(QRect area);
-    void invalidate(QRect area);
+    // What a composition draws: the controls' states, the texts, the focus.
+    WindowScene scene();
+    std::optional<Control> focusedControl() const;
     void saveLog();
     void showAbout();
 
@@ -154,12 +140,8 @@ private:
     TestScreen testScreen_;
     ShellHost host_;
     QImage aboutPicture_;
-    QImage backBuffer_;
-    QImage surface_;
-    std::vector<SkinBitmap> bitmaps_;
-    QFont font_;
+    WindowCompositor compositor_;
     std::unique_ptr<app::Program> program_;
-    std::array<std::string, 5> labels_;
     std::string deviceTitle_;
     std::string status_;  // where files are saved, or where the last run's results went
     std::array<std::string, kTestCount> testTitles_;
@@ -176,8 +158,6 @@ private:
     const std::atomic<int>* stopRequest_ = nullptr;
     bool running_ = false;
     QShortcut aboutShortcut_{this};
-    bool composeRequested_ = true;
-    bool straightPending_ = false;
 };
 
 // The value of a number field: its leading digits (of at most 31 characters), 0 when there

@@ -116,6 +116,7 @@ int main(int argc, char** argv) {
     services.stopRequest = &platform::stopSignal();
     services.status = std::move(folderStatus);
     shell::MainWindow window(std::move(services));
+    window.show();
     const int status = QApplication::exec();
     if (const int signal = platform::stopSignal().load(); signal != 0) {
         std::cerr << "loadprobe: "

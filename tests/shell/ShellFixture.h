@@ -89,6 +89,7 @@ protected:
             };
         }
         window = std::make_unique<shell::MainWindow>(std::move(services));
+        window->show();
         return *window;
     }
 

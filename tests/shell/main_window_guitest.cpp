@@ -103,24 +103,26 @@ TEST_F(ShellTest, DeviceChangesSetBoxesAndTitles) {
 
 TEST_F(ShellTest, DisabledBoxesShowGreyAtOnceAndTheirTitlesGreyAtTheNextPaint) {
     shell::MainWindow& w = open();
+    const shell::WindowCompositor& p = w.compositor();
     const QImage disabled = shell::loadBitmap(resources::bitmapRoot(), shell::kDisabledBitmap);
     const QImage checked = shell::loadBitmap(resources::bitmapRoot(), shell::kCheckedBitmap);
     const QPoint hardwareBox = shell::layout::kTest3DHardwareBox.topLeft();
-    EXPECT_EQ(darkestIn(w.backBuffer(), titleArea(shell::layout::kTest3DHardwareTitle)), 0u);
+    EXPECT_EQ(darkestIn(p.backBuffer(), titleArea(shell::layout::kTest3DHardwareTitle)), 0u);
 
     selectRow(1);
-    EXPECT_EQ(pixelAt(w.surface(), hardwareBox + QPoint(6, 6)), pixelAt(disabled, QPoint(6, 6)));
+    EXPECT_EQ(pixelAt(p.surface(), hardwareBox + QPoint(6, 6)), pixelAt(disabled, QPoint(6, 6)));
     w.grab();  // the next paint
-    EXPECT_EQ(darkestIn(w.backBuffer(), titleArea(shell::layout::kTest3DHardwareTitle)), 0xa0a0a0u);
-    EXPECT_EQ(darkestIn(w.backBuffer(), titleArea(shell::layout::kTestEaxTitle)), 0xa0a0a0u);
-    EXPECT_EQ(darkestIn(w.backBuffer(), titleArea(shell::layout::kTest3DSoftwareTitle)), 0u);
+    EXPECT_EQ(darkestIn(p.backBuffer(), titleArea(shell::layout::kTest3DHardwareTitle)), 0xa0a0a0u);
+    EXPECT_EQ(darkestIn(p.backBuffer(), titleArea(shell::layout::kTestEaxTitle)), 0xa0a0a0u);
+    EXPECT_EQ(darkestIn(p.backBuffer(), titleArea(shell::layout::kTest3DSoftwareTitle)), 0u);
 
     selectRow(0);
-    EXPECT_EQ(pixelAt(w.surface(), hardwareBox + QPoint(6, 6)), pixelAt(checked, QPoint(6, 6)));
+    EXPECT_EQ(pixelAt(p.surface(), hardwareBox + QPoint(6, 6)), pixelAt(checked, QPoint(6, 6)));
 }
 
 TEST_F(ShellTest, RenderedWindowHasItsPicturesAtTheirPlaces) {
     shell::MainWindow& w = open();
+    const shell::WindowCompositor& p = w.compositor();
     const QImage shown = w.grab().toImage();
     ASSERT_EQ(shown.size(), QSize(450, 398));
     const QImage checked = shell::loadBitmap(resources::bitmapRoot(), shell::kCheckedBitmap);
@@ -134,9 +136,9 @@ TEST_F(ShellTest, RenderedWindowHasItsPicturesAtTheirPlaces) {
     // The black panels lie under the number fields; around them is the background.
     for (QRect field :
          {shell::layout::kSampleRateEdit, shell::layout::kBuffersEdit, shell::layout::kTimeEdit}) {
-        EXPECT_EQ(pixelAt(w.backBuffer(), field.topLeft()), 0u);
-        EXPECT_EQ(pixelAt(w.backBuffer(), field.bottomRight()), 0u);
-        EXPECT_NE(pixelAt(w.backBuffer(), field.topLeft() - QPoint(1, 1)), 0u);
+        EXPECT_EQ(pixelAt(p.backBuffer(), field.topLeft()), 0u);
+        EXPECT_EQ(pixelAt(p.backBuffer(), field.bottomRight()), 0u);
+        EXPECT_NE(pixelAt(p.backBuffer(), field.topLeft() - QPoint(1, 1)), 0u);
     }
     // A corner with nothing drawn over it shows the background picture itself.
     EXPECT_EQ(pixelAt(shown, QPoint(440, 390)), pixelAt(background, QPoint(440, 390)));
@@ -154,27 +156,28 @@ TEST_F(ShellTest, RenderedWindowHasItsPicturesAtTheirPlaces) {
 
 TEST_F(ShellTest, HoverLightsOnlyTheButtonUnderThePointer) {
     shell::MainWindow& w = open();
-    const QImage composedBefore = w.backBuffer().copy();
-    const QImage boxBefore = w.surface().copy(shell::layout::kTest2DBox);
+    const shell::WindowCompositor& p = w.compositor();
+    const QImage composedBefore = p.backBuffer().copy();
+    const QImage boxBefore = p.surface().copy(shell::layout::kTest2DBox);
     const QPoint start = shell::layout::kStartButton.topLeft();
 
     w.hover(start + QPoint(1, 1));
     EXPECT_EQ(w.control(Control::Start).blendLevel, 255);
     EXPECT_EQ(w.control(Control::SaveLog).blendLevel, 128);
     EXPECT_EQ(w.control(Control::About).blendLevel, 128);
-    EXPECT_EQ(w.surface().copy(shell::layout::kStartButton),
+    EXPECT_EQ(p.surface().copy(shell::layout::kStartButton),
               w.control(Control::Start).composed().copy().convertToFormat(QImage::Format_RGB32));
-    EXPECT_NE(w.surface().copy(shell::layout::kStartButton),
+    EXPECT_NE(p.surface().copy(shell::layout::kStartButton),
               composedBefore.copy(shell::layout::kStartButton));
-    EXPECT_EQ(w.surface().copy(shell::layout::kTest2DBox), boxBefore);
-    EXPECT_EQ(w.backBuffer(), composedBefore);  // hover never composes
+    EXPECT_EQ(p.surface().copy(shell::layout::kTest2DBox), boxBefore);
+    EXPECT_EQ(p.backBuffer(), composedBefore);  // hover never composes
 
     w.hover(start);  // the edge belongs to nothing
     EXPECT_EQ(w.control(Control::Start).blendLevel, 128);
     w.hover(shell::layout::kTest2DBox.topLeft() + QPoint(1, 1));
     EXPECT_EQ(w.control(Control::Test2D).blendLevel, 255);
-    EXPECT_EQ(w.surface().copy(shell::layout::kTest2DBox), boxBefore);  // boxes keep their look
-    EXPECT_EQ(w.surface().copy(shell::layout::kStartButton),
+    EXPECT_EQ(p.surface().copy(shell::layout::kTest2DBox), boxBefore);  // boxes keep their look
+    EXPECT_EQ(p.surface().copy(shell::layout::kStartButton),
               composedBefore.copy(shell::layout::kStartButton));
 }
 
@@ -298,6 +301,7 @@ TEST_F(ShellTest, TabReachesTheSkinnedControlsInReadingOrderAndSkipsDisabledBoxe
 
 TEST_F(ShellTest, SpaceUsesTheFocusedControlAndTheMarkFollowsTheFocus) {
     shell::MainWindow& w = open(true);
+    const shell::WindowCompositor& p = w.compositor();
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     auto tabTo = [this](const std::string& target) {
@@ -312,7 +316,7 @@ TEST_F(ShellTest, SpaceUsesTheFocusedControlAndTheMarkFollowsTheFocus) {
     ASSERT_TRUE(tabTo("batch"));
     const int ring = 2 * (13 + 2 * shell::layout::kFocusMarkGap - 1) * 2;  // 16 x 16 border
     EXPECT_EQ(focusMarkPixels(shown(), Control::Batch), ring / 2);         // every other pixel
-    EXPECT_EQ(focusMarkPixels(w.backBuffer(), Control::Batch), ring / 2);
+    EXPECT_EQ(focusMarkPixels(p.backBuffer(), Control::Batch), ring / 2);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     EXPECT_TRUE(w.control(Control::Batch).checked);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
