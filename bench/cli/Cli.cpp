@@ -2,12 +2,8 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
-#include <thread>
 #include <utility>
 
 #include "ProjectVersion.h"
@@ -16,6 +12,7 @@
 #include "app/RunFolder.h"
 #include "cli/BatchTable.h"
 #include "cli/CliOptions.h"
+#include "cli/ProgressPrinter.h"
 #include "cli/SavedSets.h"
 #include "engine/TestMode.h"
 #include "engine/Texts.h"
@@ -139,81 +136,6 @@ void printSaved(std::ostream& out, const engine::BenchSettings& s, const engine:
     out << "Saved " << file << '\n' << std::flush;
 }
 
-// Shows on standard error what the run measures: redrawn in place on a terminal, one line per
-// measurement otherwise. Reads the run's progress from its own thread. A stop request ends
-// the line at once, so that whatever is said next starts on a line of its own.
-class ProgressPrinter {
-public:
-    ProgressPrinter(const engine::RunProgress& progress, std::ostream& err, bool inPlace,
-                    int32_t seconds, const std::atomic<int>* stop)
-        : progress_(progress),
-          err_(err),
-          inPlace_(inPlace),
-          seconds_(seconds < 0 ? 0 : seconds),
-          stop_(stop) {
-        thread_ = std::thread([this] { loop(); });
-    }
-    ~ProgressPrinter() {
-        {
-            std::lock_guard lock(mutex_);
-            done_ = true;
-        }
-        wake_.notify_all();
-        thread_.join();
-        endLine();
-    }
-
-private:
-    void loop() {
-        std::unique_lock lock(mutex_);
-        while (!wake_.wait_for(lock, std::chrono::milliseconds(200), [this] { return done_; })) {
-            if (stop_ != nullptr && stop_->load() != 0) {
-                endLine();
-                return;
-            }
-            show();
-        }
-    }
-
-    void endLine() {
-        if (inPlace_ && std::exchange(shown_, false)) err_ << '\n' << std::flush;
-    }
-
-    void show() {
-        const int32_t mode = progress_.mode.load();
-        if (mode == engine::RunProgress::kIdle) return;
-        const int32_t pass = progress_.batchPass.load();
-        std::string what = pass > 0
-                               ? format("pass %d/%d, ", pass, engine::RunProgress::kBatchPasses)
-                               : std::string();
-        what += engine::modeText(static_cast<engine::TestMode>(mode));
-        if (mode != static_cast<int32_t>(engine::TestMode::Empty)) {
-            what += format(" (%u sources)", progress_.sources.load());
-        }
-        if (inPlace_) {
-            const uint32_t done = progress_.samplesTaken.load() / 2;
-            err_ << "\r" << what << format(": %u of %d s", done, seconds_) << "\x1b[K"
-                 << std::flush;
-            shown_ = true;
-        } else if (what != last_) {
-            err_ << what << format(": %d s", seconds_) << '\n' << std::flush;
-            last_ = what;
-        }
-    }
-
-    const engine::RunProgress& progress_;
-    std::ostream& err_;
-    bool inPlace_;
-    int32_t seconds_;
-    const std::atomic<int>* stop_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool done_ = false;
-    bool shown_ = false;
-    std::string last_;
-    std::thread thread_;
-};
-
 // Standard output carries the results a script reads: once anything written there is lost
 // (a full disk, a closed pipe), the command fails, whatever it was. Keeps the system's reason
 // for the first loss.
@@ -258,9 +180,20 @@ void sayLoadMeasure(const engine::IdleCounter& counter, std::ostream& err) {
         << std::flush;
 }
 
+// A saved run keeps its recording; a run that was not saved leaves none. False when a
+// recording was asked for and is lost.
+bool settleRecording(RunRecording* recording, bool saved, CliEnvironment& env) {
+    if (recording == nullptr) return true;
+    if (!saved) {
+        recording->drop(env.err);
+        return true;
+    }
+    return recording->keep(env.out, env.err);
+}
+
 int runBenchmark(app::Program& program, CliHost& host, const CliOptions& o,
                  engine::BenchSettings settings, CliEnvironment& env, OutputWatch& output,
-                 const engine::IdleCounter& idleCounter) {
+                 const engine::IdleCounter& idleCounter, RunRecording* recording) {
     host.releaseConsole();
     program.enableMotion();
     int32_t result = 0;
@@ -269,7 +202,7 @@ int runBenchmark(app::Program& program, CliHost& host, const CliOptions& o,
     BatchTable table;
     {
         ProgressPrinter printer(program.progress(), env.err, env.progressInPlace,
-                                settings.durationSeconds, env.stopSignal);
+                                settings.durationSeconds, env.stopSignal, recording);
         host.holdBoxes();
         result = program.start(
             settings, o.batch, o.useExternalWave,
@@ -290,7 +223,14 @@ int runBenchmark(app::Program& program, CliHost& host, const CliOptions& o,
         host.releaseBoxes();
     }
     if (o.verbose) sayLoadMeasure(idleCounter, env.err);
-    if (result == engine::kRunStopped) return stoppedExit(env, kRunStopped);
+    if (result == engine::kRunStopped) {
+        const int status = stoppedExit(env, kRunStopped);
+        settleRecording(recording, false, env);
+        return status;
+    }
+    const bool saved = result != 0 && !saveFailed;
+    const bool recorded = settleRecording(recording, saved, env);
+    output.check();
     // A signal after the last sample: the run is whole and saved, the program still ends as
     // the signal asked.
     if (caughtSignal(env) != 0) return stoppedExit(env, kStoppedAfterRun);
@@ -299,8 +239,9 @@ int runBenchmark(app::Program& program, CliHost& host, const CliOptions& o,
         table.print(env.out, env.err);
         output.check();
     }
-    // A run whose results could not be saved (any pass of a batch) has lost its data.
-    return result != 0 && !saveFailed ? kExitOk : kExitFailed;
+    // A run whose results could not be saved (any pass of a batch) has lost its data; so has
+    // one whose recording was lost.
+    return saved && recorded ? kExitOk : kExitFailed;
 }
 
 int runCommand(const std::vector<std::string>& args, CliEnvironment& env, OutputWatch& output) {
@@ -364,8 +305,18 @@ int runCommand(const std::vector<std::string>& args, CliEnvironment& env, Output
     }
     // A batch sets its own source counts.
     if (!o.batch) capSources(settings, env.err);
+    std::unique_ptr<RunRecording> recording;
+    if (!o.recordFile.empty()) {
+        RunRecording::Started started =
+            RunRecording::begin(o.recordFile, env.recording, list, settings.device);
+        if (!started.recording) {
+            env.err << kPrefix << started.error << '\n';
+            return started.refused ? kExitUsage : kExitFailed;
+        }
+        recording = std::move(started.recording);
+    }
     program.beginLog();
-    return runBenchmark(program, host, o, settings, env, output, idleCounter);
+    return runBenchmark(program, host, o, settings, env, output, idleCounter, recording.get());
 }
 
 }  // namespace

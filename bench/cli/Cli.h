@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/CliHost.h"
+#include "cli/RunRecording.h"
 #include "engine/IdleCounter.h"
 #include "platform/Platform.h"
 #include "sound/api/SoundApi.h"
@@ -37,6 +38,8 @@ struct CliEnvironment {
     // non-zero, a run ends at its next sample, unsaved, and the program exits with 128 plus
     // the number. Optional.
     const std::atomic<int>* stopSignal = nullptr;
+    // For --record; without it the option is refused.
+    RecordingSupport recording = {};
 };
 
 int runCli(const std::vector<std::string>& args, CliEnvironment env);

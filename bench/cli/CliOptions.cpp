@@ -11,7 +11,8 @@ namespace loadprobe::cli {
 const char* const kUsage =
     "Usage:\n"
     "  loadprobe-cli [--device N] [--rate HZ] [--buffers N] [--time SECONDS]\n"
-    "                [--modes LIST] [--batch] [--external-wave] [--verbose]\n"
+    "                [--modes LIST] [--batch] [--external-wave] [--record FILE.wav]\n"
+    "                [--verbose]\n"
     "  loadprobe-cli --list-devices [--verbose]\n"
     "  loadprobe-cli --report FILE [--device N] [--verbose]\n"
     "  loadprobe-cli --help | --version\n"
@@ -19,11 +20,12 @@ const char* const kUsage =
     "Measures the processor load of playing N looping sound sources, first idle, then in each\n"
     "selected mode, and writes VL3D_<date>_<time>.xml and Vestrel3dSoundBench.log in the\n"
     "current directory. Standard output carries only results: the device list, or a header\n"
-    "line, one tab-separated line per measured set and \"Saved <file>\". A batch ends with a\n"
-    "blank line, a title and the table of its mean loads in percent, one row per mode and one\n"
-    "column per saved pass's number of sources (outliers rejected as the analyzer rejects\n"
-    "them: loadscope-cli --compare finds the same figures in the files), then the\n"
-    "loadscope-cli command that plots them. Progress and messages go to standard error.\n"
+    "line, one tab-separated line per measured set, \"Saved <file>\" and with --record\n"
+    "\"Recorded <file>\". A batch ends with a blank line, a title and the table of its mean\n"
+    "loads in percent, one row per mode and one column per saved pass's number of sources\n"
+    "(outliers rejected as the analyzer rejects them: loadscope-cli --compare finds the same\n"
+    "figures in the files), then the loadscope-cli command that plots them. Progress and\n"
+    "messages go to standard error.\n"
     "An interrupt (SIGINT), SIGTERM or SIGHUP stops a run at its next sample without saving\n"
     "it (files of finished batch passes stay, and a stopped batch prints no table) and exits\n"
     "with 128 plus the signal's number; a second one ends the program at once.\n"
@@ -39,16 +41,20 @@ const char* const kUsage =
     "                    saved as Batch_VL3D_<date>_<time>.xml, then their scaling table;\n"
     "                    a batch does not measure 3dsw\n"
     "  --external-wave   play vestreltestfile.wav instead of the internal pattern\n"
+    "  --record FILE.wav with the software renderer only: keep what it mixes during the run\n"
+    "                    (every mode, one after another) as a 16-bit stereo WAV file at its\n"
+    "                    mixing rate, saved with the results; not with --batch. If writing\n"
+    "                    it fails, the run goes on without it\n"
     "  --list-devices    list the output devices: index, name, buffers, 3D buffers, EAX 1-4\n"
     "  --report FILE     write the device report of the device to FILE\n"
     "  --verbose         let the sound libraries (OpenAL Soft, ALSA) print their own\n"
     "                    messages on standard error (a level set in ALSOFT_LOGLEVEL is kept)\n"
     "                    and say there, after a run, how the load was measured\n"
     "\n"
-    "Exit status: 0 when the command did its work, 1 when a run failed, its results or the\n"
-    "report could not be saved or standard output could not be written, 2 for a usage error,\n"
-    "a refused device, mode or rate, or a folder another run is using; 128 plus the signal's\n"
-    "number when a stop signal ended the program.\n";
+    "Exit status: 0 when the command did its work, 1 when a run failed, its results, its\n"
+    "recording or the report could not be saved or standard output could not be written, 2\n"
+    "for a usage error, a refused device, mode or rate, or a folder another run is using; 128\n"
+    "plus the signal's number when a stop signal ended the program.\n";
 
 namespace {
 
@@ -115,6 +121,7 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
         {"--modes",
          [&](const std::string& v) { return o.modesGiven = parseModes(v, o.settings, error); }},
         {"--report", [&](const std::string& v) { return report = !(o.reportFile = v).empty(); }},
+        {"--record", [&](const std::string& v) { return !(o.recordFile = v).empty(); }},
     };
     std::set<std::string> given;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -151,6 +158,8 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
         o.command = Command::Version;
     } else if (listDevices + report > 1 || ((listDevices || report) && runOption)) {
         return {std::nullopt, "--list-devices and --report take no benchmark options"};
+    } else if (o.batch && !o.recordFile.empty()) {
+        return {std::nullopt, "--record records one run; it cannot be used with --batch"};
     } else if (listDevices) {
         o.command = Command::ListDevices;
     } else if (report) {

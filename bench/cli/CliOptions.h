@@ -21,6 +21,7 @@ struct CliOptions {
     bool useExternalWave = false;
     bool verbose = false;  // the sound libraries' own messages reach standard error
     std::string reportFile;
+    std::string recordFile;  // --record: the software renderer's output of the run, as WAV
 };
 
 struct ParseResult {

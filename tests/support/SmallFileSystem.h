@@ -23,6 +23,7 @@ public:
     enum class Kind {
         Full,      // 64 KiB, filled up to its last byte
         ReadOnly,  // read-only
+        Small,     // 64 KiB, empty: fills up as it is written into
     };
     // Files put there before it fills up or turns read-only: name and bytes.
     using Files = std::map<std::string, std::string>;
@@ -39,9 +40,10 @@ public:
         for (const auto& [name, bytes] : files) {
             std::ofstream(path_ / name, std::ios::binary) << bytes;
         }
-        if (!readOnly) {
+        if (kind == Kind::Full) {
             fill();
-        } else if (::mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+        } else if (readOnly &&
+                   ::mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
             reason_ = std::string("cannot remount the tmpfs read-only: ") + std::strerror(errno);
         }
     }
