@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sound/openal/RendererTap.h"
+
 namespace loadprobe::sound::openal {
 
 namespace {
@@ -18,9 +20,6 @@ ALCenum channelsOf(const OutputFormat& f) {
 }
 ALCenum sampleTypeOf(const OutputFormat& f) {
     return f.bits == 8 ? ALC_UNSIGNED_BYTE_SOFT : ALC_SHORT_SOFT;
-}
-uint32_t frameBytesOf(const OutputFormat& f) {
-    return f.channels * (f.bits / 8u);
 }
 
 // A loopback device is told its whole output format; a playback device only the rate.
@@ -43,11 +42,13 @@ std::vector<ALCint> loopbackAttributes(const OutputFormat& format, bool hrtf) {
 
 // A device that opened, with its context; where a call failed, which and why.
 DeviceCore::Opened openWith(DeviceHandle device, std::string_view openCall,
-                            const std::vector<ALCint>& attributes, bool softwareRenderer) {
+                            const std::vector<ALCint>& attributes, bool softwareRenderer,
+                            RendererOptions renderer = {}) {
     if (!device) return {nullptr, alcFailure(nullptr, openCall)};
     ContextHandle context(alcCreateContext(device.get(), attributes.data()));
     if (!context) return {nullptr, alcFailure(device.get(), "alcCreateContext")};
-    return {std::make_shared<DeviceCore>(std::move(device), std::move(context), softwareRenderer),
+    return {std::make_shared<DeviceCore>(std::move(device), std::move(context), softwareRenderer,
+                                         std::move(renderer)),
             std::nullopt};
 }
 
@@ -63,14 +64,16 @@ DeviceCore::Opened DeviceCore::openPlayback(const std::string& name) {
     return openWith(std::move(device), "alcOpenDevice", attributes, false);
 }
 
-DeviceCore::Opened DeviceCore::openSoftwareRenderer() {
+DeviceCore::Opened DeviceCore::openSoftwareRenderer(RendererOptions options) {
+    if (!options.tap) options.tap = softwareRendererTap();
     AlLock lock(nullptr);
     return openWith(DeviceHandle(alcLoopbackOpenDeviceSOFT(nullptr)), "alcLoopbackOpenDeviceSOFT",
-                    loopbackAttributes(OutputFormat{}, false), true);
+                    loopbackAttributes(OutputFormat{}, false), true, std::move(options));
 }
 
 // Called with the lock held (by the open functions).
-DeviceCore::DeviceCore(DeviceHandle device, ContextHandle context, bool softwareRenderer)
+DeviceCore::DeviceCore(DeviceHandle device, ContextHandle context, bool softwareRenderer,
+                       RendererOptions renderer)
     : device_(std::move(device)),
       context_(std::move(context)),
       softwareRenderer_(softwareRenderer) {
@@ -80,8 +83,7 @@ DeviceCore::DeviceCore(DeviceHandle device, ContextHandle context, bool software
     reverbSupported_ = ReverbSlot::supported(device_.get());
     readLimits();
     if (softwareRenderer_) {
-        renderer_ = std::make_unique<LoopbackRenderer>(device_.get(), format_.rate,
-                                                       frameBytesOf(format_), format_.bits);
+        renderer_ = std::make_unique<LoopbackRenderer>(device_.get(), format_, std::move(renderer));
     }
 }
 
@@ -124,9 +126,8 @@ bool DeviceCore::resetOnce(const OutputFormat& format, bool hrtf) {
         softwareRenderer_ ? loopbackAttributes(format, hrtf) : playbackAttributes(format, hrtf);
     bool ok = false;
     if (renderer_) {
-        renderer_->reconfigure(format.rate, frameBytesOf(format), format.bits, [&] {
-            ok = alcResetDeviceSOFT(device_.get(), a.data()) == ALC_TRUE;
-        });
+        renderer_->reconfigure(
+            format, [&] { ok = alcResetDeviceSOFT(device_.get(), a.data()) == ALC_TRUE; });
     } else {
         ok = alcResetDeviceSOFT(device_.get(), a.data()) == ALC_TRUE;
     }

@@ -18,15 +18,11 @@
 #include "sound/openal/AlHandles.h"
 #include "sound/openal/EaxProperties.h"
 #include "sound/openal/LoopbackRenderer.h"
+#include "sound/openal/OutputFormat.h"
+#include "sound/openal/RendererOptions.h"
 #include "sound/openal/ReverbSlot.h"
 
 namespace loadprobe::sound::openal {
-
-struct OutputFormat {
-    uint32_t rate = 44100;
-    uint16_t channels = 2;
-    uint16_t bits = 16;
-};
 
 class DeviceCore {
 public:
@@ -38,9 +34,12 @@ public:
 
     // Take the lock themselves.
     static Opened openPlayback(const std::string& name);
-    static Opened openSoftwareRenderer();
+    // Without a tap in the options, the renderer gets the process-wide one (RendererTap.h).
+    static Opened openSoftwareRenderer(RendererOptions options = {});
 
-    DeviceCore(DeviceHandle device, ContextHandle context, bool softwareRenderer);
+    // A software renderer is driven as the options say; they mean nothing to other devices.
+    DeviceCore(DeviceHandle device, ContextHandle context, bool softwareRenderer,
+               RendererOptions renderer = {});
     ~DeviceCore();
     DeviceCore(const DeviceCore&) = delete;
     DeviceCore& operator=(const DeviceCore&) = delete;
@@ -50,6 +49,8 @@ public:
     bool isSoftwareRenderer() const { return softwareRenderer_; }
     uint64_t renderedFrames() const { return renderer_ ? renderer_->renderedFrames() : 0; }
     uint32_t outputPeak() const { return renderer_ ? renderer_->lastPeak() : 0; }
+    // Mixes now, on an on-demand software renderer; the frames mixed (0 on other devices).
+    uint64_t renderFrames(uint64_t frames) { return renderer_ ? renderer_->renderNow(frames) : 0; }
 
     uint32_t sourceLimit() const { return sourceLimit_; }
     uint32_t sourcesInUse() const { return sourcesInUse_; }

@@ -94,12 +94,16 @@ bool OpenAlDevice::hrtfActive() const {
     return core_->hrtfActive();
 }
 
+uint64_t OpenAlDevice::renderFrames(uint64_t frames) {
+    return core_->renderFrames(frames);
+}
+
 Result openPlaybackDevice(const std::string& name, std::unique_ptr<api::SoundDevice>& out) {
     return wrap(DeviceCore::openPlayback(name), out);
 }
 
-Result openSoftwareRenderer(std::unique_ptr<api::SoundDevice>& out) {
-    return wrap(DeviceCore::openSoftwareRenderer(), out);
+Result openSoftwareRenderer(std::unique_ptr<api::SoundDevice>& out, RendererOptions options) {
+    return wrap(DeviceCore::openSoftwareRenderer(std::move(options)), out);
 }
 
 }  // namespace loadprobe::sound::openal

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "sound/api/SoundApi.h"
+#include "sound/openal/RendererOptions.h"
 
 namespace loadprobe::sound::openal {
 
@@ -29,6 +30,9 @@ public:
     uint32_t outputPeak() const;
     uint32_t mixingRate() const;
     bool hrtfActive() const;
+    // A software renderer opened on demand mixes this many frames now, on the calling thread,
+    // handing them to its tap; answers the frames mixed (0 on every other device).
+    uint64_t renderFrames(uint64_t frames);
 
 private:
     std::shared_ptr<DeviceCore> core_;
@@ -36,6 +40,7 @@ private:
 
 // kErrNoDriver when the device does not open.
 api::Result openPlaybackDevice(const std::string& name, std::unique_ptr<api::SoundDevice>& out);
-api::Result openSoftwareRenderer(std::unique_ptr<api::SoundDevice>& out);
+api::Result openSoftwareRenderer(std::unique_ptr<api::SoundDevice>& out,
+                                 RendererOptions options = {});
 
 }  // namespace loadprobe::sound::openal

@@ -7,6 +7,7 @@
 #include "sound/openal/AlCommon.h"
 #include "sound/openal/DeviceGuid.h"
 #include "sound/openal/OpenAlDevice.h"
+#include "sound/openal/RendererTap.h"
 
 namespace loadprobe::sound::openal {
 
@@ -73,6 +74,13 @@ api::Result OpenAlSystem::Create(const Guid* guid, std::unique_ptr<api::SoundDev
 }
 
 }  // namespace
+
+// Enumerate names the default entry after the renderer exactly when no playback device is
+// listed; Create then opens the renderer for it.
+bool isSoftwareRendererEntry(const Guid* guid) {
+    if (guid == nullptr || *guid == api::kNullGuid) return playbackDeviceNames().empty();
+    return *guid == softwareRendererGuid();
+}
 
 std::unique_ptr<api::SoundSystem> makeOpenAlSoundSystem() {
     return std::make_unique<OpenAlSystem>();
