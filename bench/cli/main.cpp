@@ -11,6 +11,7 @@
 #include "platform/Terminal.h"
 #include "sound/openal/LibraryMessages.h"
 #include "sound/openal/OpenAlSystem.h"
+#include "sound/openal/RendererTap.h"
 
 int main(int argc, char** argv) {
     using namespace loadprobe;
@@ -19,7 +20,11 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     platform::LinuxPlatform platform;
     const auto sound = sound::openal::makeOpenAlSoundSystem();
-    return cli::runCli(args, {platform, *sound, std::cout, std::cerr, sound::openal::playTone,
-                              platform::isTerminal(stderr), nullptr,
-                              sound::openal::routeLibraryMessages, &platform::stopSignal()});
+    const cli::RecordingSupport recording{
+        [](const sound::Guid& entry) { return sound::openal::isSoftwareRendererEntry(&entry); },
+        sound::openal::tapSoftwareRenderer};
+    return cli::runCli(args,
+                       {platform, *sound, std::cout, std::cerr, sound::openal::playTone,
+                        platform::isTerminal(stderr), nullptr, sound::openal::routeLibraryMessages,
+                        &platform::stopSignal(), recording});
 }

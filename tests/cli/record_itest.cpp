@@ -1,0 +1,180 @@
+// loadprobe-cli --record as a user runs it, on the software renderer: what the recording
+// holds, and what a disk that fills up or cannot be written leaves of it.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/ProgramRun.h"
+#include "support/SmallFileSystem.h"
+#include "support/TempDir.h"
+
+namespace loadprobe::testing {
+namespace {
+
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+
+// The fields of a canonical 44-byte PCM WAV header and the frames after it.
+struct Wave {
+    bool canonical = false;
+    uint16_t channels = 0;
+    uint32_t rate = 0;
+    uint16_t bits = 0;
+    uint32_t dataBytes = 0;
+    std::vector<int16_t> samples;  // interleaved
+};
+
+template <typename T>
+T field(const std::string& bytes, size_t at) {
+    T value{};
+    std::memcpy(&value, bytes.data() + at, sizeof value);
+    return value;
+}
+
+Wave readWave(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    Wave w;
+    if (bytes.size() < 44) return w;
+    w.canonical = bytes.compare(0, 4, "RIFF") == 0 && bytes.compare(8, 8, "WAVEfmt ") == 0 &&
+                  field<uint32_t>(bytes, 4) == bytes.size() - 8 &&
+                  field<uint32_t>(bytes, 16) == 16 && field<uint16_t>(bytes, 20) == 1 &&
+                  bytes.compare(36, 4, "data") == 0;
+    w.channels = field<uint16_t>(bytes, 22);
+    w.rate = field<uint32_t>(bytes, 24);
+    w.bits = field<uint16_t>(bytes, 34);
+    w.dataBytes = field<uint32_t>(bytes, 40);
+    w.samples.resize((bytes.size() - 44) / 2);
+    std::memcpy(w.samples.data(), bytes.data() + 44, w.samples.size() * 2);
+    return w;
+}
+
+// Left minus right over left plus right, by energy, in windows of a tenth of a second; windows
+// near silence are left out.
+std::vector<double> balances(const Wave& w) {
+    std::vector<double> out;
+    const size_t window = w.rate / 10 * 2;
+    for (size_t at = 0; at + window <= w.samples.size(); at += window) {
+        double left = 0, right = 0;
+        for (size_t i = at; i < at + window; i += 2) {
+            left += static_cast<double>(w.samples[i]) * w.samples[i];
+            right += static_cast<double>(w.samples[i + 1]) * w.samples[i + 1];
+        }
+        const double quiet = 100.0 * 100.0 * window;  // below an average of 100 per sample
+        if (left + right > quiet) out.push_back((left - right) / (left + right));
+    }
+    return out;
+}
+
+class CliRecording : public TempDirTest {
+protected:
+    static ProgramRun cli(const std::vector<std::string>& args) {
+        return runProgram(LOADPROBE_CLI, args);
+    }
+    static std::string renderer() {
+        static const std::string index = [] {
+            std::istringstream in(cli({"--list-devices"}).out);
+            std::string found;
+            for (std::string line; std::getline(in, line);) {
+                if (line.find("\tSoftware renderer (no output)") != std::string::npos) {
+                    found = line.substr(0, line.find('\t'));
+                }
+            }
+            return found;
+        }();
+        return index;
+    }
+    static std::vector<std::string> recordedRun(const std::string& modes, const std::string& file) {
+        return {"--device", renderer(), "--time", "2",        "--buffers",
+                "4",        "--modes",  modes,    "--record", file};
+    }
+};
+
+// The 3D sources move every 50 ms, so the balance of a 3D run wanders; 2D sources sit in the
+// middle whatever the motion does.
+TEST_F(CliRecording, TheRecordingHoldsTheRunAnd3DSoundMovesBetweenTheChannels) {
+    ASSERT_FALSE(renderer().empty());
+    struct Case {
+        const char* modes;
+        bool moves;
+    };
+    for (const Case c : {Case{"3dhw", true}, Case{"2d", false}}) {
+        SCOPED_TRACE(c.modes);
+        const std::string file = std::string(c.modes) + ".wav";
+        const ProgramRun run = cli(recordedRun(c.modes, file));
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_THAT(run.out, EndsWith(".xml\nRecorded " + file + "\n"));
+
+        const Wave w = readWave(file);
+        ASSERT_TRUE(w.canonical);
+        EXPECT_EQ(w.channels, 2);
+        EXPECT_EQ(w.bits, 16);
+        EXPECT_EQ(w.rate, 44100u);
+        EXPECT_EQ(w.dataBytes, w.samples.size() * 2);
+        // The mode plays for its warm-up and its two seconds of samples.
+        EXPECT_GE(w.samples.size() / 2, 2u * 44100u);
+
+        const std::vector<double> b = balances(w);
+        ASSERT_GE(b.size(), 10u) << "the recording is nearly silent";
+        const auto [low, high] = std::minmax_element(b.begin(), b.end());
+        if (c.moves) {
+            EXPECT_GT(*high - *low, 0.3) << "from " << *low << " to " << *high;
+        } else {
+            EXPECT_LT(*high - *low, 0.02) << "from " << *low << " to " << *high;
+            EXPECT_LT(std::abs(*low), 0.02);
+        }
+    }
+    // Nothing but the run's own files and the recordings.
+    std::vector<std::string> names = files();
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [](const std::string& n) { return n.rfind("VL3D_", 0) == 0; }),
+                names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"2d.wav", "3dhw.wav", "Vestrel3dSoundBench.log"}));
+}
+
+TEST_F(CliRecording, AFullDiskEndsTheRecordingAndTheRunGoesOn) {
+    ASSERT_FALSE(renderer().empty());
+    SmallFileSystem disk("disk", SmallFileSystem::Kind::Small);
+    if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+    const std::string file = (disk.path() / "run.wav").string();
+    const ProgramRun run = cli(recordedRun("2d", file));
+
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("loadprobe-cli: recording to " + file +
+                                   " stopped: " + std::strerror(ENOSPC) +
+                                   "; the run goes on, the recording will not be kept\n"));
+    EXPECT_THAT(run.err, HasSubstr("loadprobe-cli: the recording " + file +
+                                   " is not kept: writing it failed during the run\n"));
+    // The run itself is whole and saved.
+    EXPECT_THAT(run.out, HasSubstr("DirectSound 2D\t4\t44100\t"));
+    EXPECT_THAT(run.out, EndsWith(".xml\n"));
+    EXPECT_TRUE(disk.files().empty()) << "a partial recording or its temporary file is left";
+}
+
+TEST_F(CliRecording, AFolderThatCannotBeWrittenIsRefusedBeforeTheRun) {
+    ASSERT_FALSE(renderer().empty());
+    SmallFileSystem disk("disk", SmallFileSystem::Kind::ReadOnly);
+    if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+    const std::string file = (disk.path() / "run.wav").string();
+    const ProgramRun run = cli(recordedRun("2d", file));
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, EndsWith("loadprobe-cli: cannot record to " + file + ": " +
+                                  std::strerror(EROFS) + "\n"));
+    EXPECT_EQ(run.out, "");
+    for (const std::string& name : files()) EXPECT_NE(name.rfind("VL3D_", 0), 0u) << name;
+}
+
+}  // namespace
+}  // namespace loadprobe::testing
