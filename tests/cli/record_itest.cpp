@@ -77,6 +77,21 @@ std::vector<double> balances(const Wave& w) {
     return out;
 }
 
+// How long the recording goes on after its last loud stretch: the tail a mode leaves once its
+// sources stop, in seconds.
+double tailSeconds(const Wave& w) {
+    const size_t window = w.rate / 20 * 2;
+    size_t end = w.samples.size();
+    for (; end >= window; end -= window) {
+        double energy = 0;
+        for (size_t i = end - window; i < end; ++i) {
+            energy += static_cast<double>(w.samples[i]) * w.samples[i];
+        }
+        if (energy / static_cast<double>(window) > 1000.0 * 1000.0) break;
+    }
+    return static_cast<double>(w.samples.size() - end) / 2.0 / w.rate;
+}
+
 class CliRecording : public TempDirTest {
 protected:
     static ProgramRun cli(const std::vector<std::string>& args) {
@@ -102,14 +117,16 @@ protected:
 };
 
 // The 3D sources move every 50 ms, so the balance of a 3D run wanders; 2D sources sit in the
-// middle whatever the motion does.
+// middle whatever the motion does. The reverb of 3D + EAX rings on after the sources stop.
 TEST_F(CliRecording, TheRecordingHoldsTheRunAnd3DSoundMovesBetweenTheChannels) {
     ASSERT_FALSE(renderer().empty());
     struct Case {
         const char* modes;
         bool moves;
+        bool reverb;
     };
-    for (const Case c : {Case{"3dhw", true}, Case{"2d", false}}) {
+    for (const Case c :
+         {Case{"3dhw", true, false}, Case{"2d", false, false}, Case{"eax", true, true}}) {
         SCOPED_TRACE(c.modes);
         const std::string file = std::string(c.modes) + ".wav";
         const ProgramRun run = cli(recordedRun(c.modes, file));
@@ -134,13 +151,19 @@ TEST_F(CliRecording, TheRecordingHoldsTheRunAnd3DSoundMovesBetweenTheChannels) {
             EXPECT_LT(*high - *low, 0.02) << "from " << *low << " to " << *high;
             EXPECT_LT(std::abs(*low), 0.02);
         }
+        if (c.reverb) {
+            EXPECT_GT(tailSeconds(w), 1.0);
+        } else {
+            EXPECT_LT(tailSeconds(w), 0.2);
+        }
     }
     // Nothing but the run's own files and the recordings.
     std::vector<std::string> names = files();
     names.erase(std::remove_if(names.begin(), names.end(),
                                [](const std::string& n) { return n.rfind("VL3D_", 0) == 0; }),
                 names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"2d.wav", "3dhw.wav", "Vestrel3dSoundBench.log"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"2d.wav", "3dhw.wav", "Vestrel3dSoundBench.log",
+                                               "eax.wav"}));
 }
 
 TEST_F(CliRecording, AFullDiskEndsTheRecordingAndTheRunGoesOn) {

@@ -88,6 +88,7 @@ DeviceCore::DeviceCore(DeviceHandle device, ContextHandle context, bool software
 }
 
 DeviceCore::~DeviceCore() {
+    if (renderer_) renderer_->ringOut();
     renderer_.reset();
     AlLock lock(context_.get());
     reverb_.release();

@@ -13,6 +13,14 @@ namespace {
 // schedule instead of mixing the backlog in one burst.
 constexpr int kMaxLagPeriods = 4;
 
+// A ring-out ends with the first period whose loudest sample is below this (16-bit scale: a few
+// steps above the dither), or after this long.
+constexpr uint32_t kQuietPeak = 16;
+constexpr uint32_t kMaxRingOutSeconds = 10;
+// Times faster than real time a ring-out is mixed: slow enough for a writer to keep up with,
+// fast enough to add little to the closing of a device.
+constexpr int kRingOutPace = 8;
+
 bool isTapFormat(const OutputFormat& f) {
     return f.bits == 16 && f.channels == 2;
 }
@@ -37,12 +45,29 @@ LoopbackRenderer::LoopbackRenderer(ALCdevice* device, const OutputFormat& format
 }
 
 LoopbackRenderer::~LoopbackRenderer() {
+    stopThread();
+}
+
+void LoopbackRenderer::stopThread() {
     {
         std::lock_guard lock(mutex_);
         stopRequested_ = true;
     }
     wake_.notify_all();
     if (thread_.joinable()) thread_.join();
+}
+
+void LoopbackRenderer::ringOut() {
+    // An on-demand renderer mixes what its caller asks for, and nothing more.
+    if (!tap_ || !thread_.joinable()) return;
+    stopThread();
+    std::unique_lock lock(mutex_);
+    const uint64_t most = uint64_t{format_.rate} * kMaxRingOutSeconds;
+    for (uint64_t done = 0; done < most; done += kPeriodFrames) {
+        mix(kPeriodFrames);
+        if (lastPeak_.load(std::memory_order_relaxed) < kQuietPeak) return;
+        wake_.wait_for(lock, period() / kRingOutPace);
+    }
 }
 
 void LoopbackRenderer::reconfigure(const OutputFormat& format,

@@ -37,6 +37,10 @@ public:
     // An on-demand renderer mixes this many frames now, a period at most at a time, and
     // answers how many it mixed; a renderer with a thread of its own mixes none here.
     uint64_t renderNow(uint64_t frames);
+    // Once the sources are gone, a tap hears the mix ring out (a reverb's tail) as a sound card
+    // would have played it had the device stayed open: mixed at once, faster than real time,
+    // until it falls quiet. Ends the real-time thread; nothing without a tap or on demand.
+    void ringOut();
 
     uint64_t renderedFrames() const { return renderedFrames_.load(std::memory_order_relaxed); }
     // The loudest sample of the last period, on the 16-bit scale (0..32768): shows that the
@@ -47,6 +51,7 @@ private:
     using Clock = std::chrono::steady_clock;
 
     void loop();
+    void stopThread();
     // With mutex_ held.
     void useFormat(const OutputFormat& format);
     void mix(uint32_t frames);
