@@ -28,6 +28,7 @@ public:
     uint64_t put(std::span<const int16_t> stereoFrames, uint32_t rate);
 
     bool empty() const { return count_ == 0; }
+    size_t size() const { return count_; }
     // The oldest slot; it stays unchanged until pop(), so it may be read without the lock.
     const Slot& front() const { return slots_[head_]; }
     void pop();

@@ -1,10 +1,15 @@
 #include "record/WaveRecording.h"
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
 namespace loadprobe::record {
 namespace {
+
+// The writer is woken once this share of the queue is filled (an eighth: 8 periods of 64, about
+// 190 ms of sound at 44100 Hz), leaving the rest for the time a write may take.
+constexpr size_t kWakeShare = 8;
 
 // The system's text for an error number, as strerror gives it.
 std::string systemText(int error) {
@@ -25,7 +30,11 @@ std::shared_ptr<WaveRecording> WaveRecording::start(const std::string& path, std
 }
 
 WaveRecording::WaveRecording(Passkey, const std::string& path, Limits limits)
-    : path_(path), file_(path), writer_(file_, limits.maxDataBytes), ring_(limits.queuePeriods) {}
+    : path_(path),
+      file_(path),
+      writer_(file_, limits.maxDataBytes),
+      wakeAt_(std::max<size_t>(1, limits.queuePeriods / kWakeShare)),
+      ring_(limits.queuePeriods) {}
 
 WaveRecording::~WaveRecording() {
     discard();
@@ -34,14 +43,18 @@ WaveRecording::~WaveRecording() {
 void WaveRecording::mixed(std::span<const int16_t> stereoFrames, uint32_t rate) noexcept {
     const size_t frames = stereoFrames.size() / 2;
     if (frames == 0 || rate == 0) return;
+    bool wake = false;
     {
         std::lock_guard lock(mutex_);
         if (ended_ || closing_) return;
         if (firstRate_ == 0) firstRate_ = rate;
         const uint64_t left = ring_.put(stereoFrames.first(frames * 2), rate);
         droppedFrames_ += left * firstRate_ / rate;
+        wake = ring_.size() >= wakeAt_;
     }
-    wake_.notify_one();
+    // The writer is woken for a batch of periods, not for each: every wake-up is a switch of
+    // threads on a processor the meter is measuring.
+    if (wake) wake_.notify_one();
 }
 
 std::optional<WaveRecording::Event> WaveRecording::takeEvent() {

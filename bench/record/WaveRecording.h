@@ -94,6 +94,7 @@ private:
     const std::string path_;
     platform::PendingFile file_;
     WaveFileWriter writer_;  // the writer thread's, until it is joined
+    const size_t wakeAt_;    // queued periods that wake the writer
 
     std::mutex mutex_;  // guards everything below
     std::condition_variable wake_;

@@ -12,11 +12,11 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "RendererEntry.h"
 #include "engine/Results.h"
 #include "support/ProgramRun.h"
 #include "support/SmallFileSystem.h"
@@ -61,16 +61,7 @@ protected:
         return {"--device", renderer(), "--time", "1", "--buffers", "2", "--modes", "2d"};
     }
     static std::string renderer() {
-        static const std::string index = [] {
-            std::istringstream in(cli({"--list-devices"}).out);
-            std::string found;
-            for (std::string line; std::getline(in, line);) {
-                if (line.find("\tSoftware renderer (no output)") != std::string::npos) {
-                    found = line.substr(0, line.find('\t'));
-                }
-            }
-            return found;
-        }();
+        static const std::string index = softwareRendererIndex(cli({"--list-devices"}).out);
         return index;
     }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "RendererEntry.h"
 #include "cli/Cli.h"
 #include "platform/LinuxPlatform.h"
 #include "sound/openal/OpenAlSystem.h"
@@ -27,14 +28,7 @@ protected:
     // The software renderer's index in the device list.
     std::string softwareRenderer() {
         EXPECT_EQ(run({"--list-devices"}), 0);
-        std::istringstream in(out.str());
-        std::string index;
-        for (std::string line; std::getline(in, line);) {
-            if (line.find("\tSoftware renderer (no output)") != std::string::npos) {
-                index = line.substr(0, line.find('\t'));
-            }
-        }
-        return index;
+        return softwareRendererIndex(out.str());
     }
 
     platform::LinuxPlatform platform;

@@ -11,10 +11,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "RendererEntry.h"
 #include "support/ProgramRun.h"
 #include "support/SmallFileSystem.h"
 #include "support/TempDir.h"
@@ -98,16 +98,7 @@ protected:
         return runProgram(LOADPROBE_CLI, args);
     }
     static std::string renderer() {
-        static const std::string index = [] {
-            std::istringstream in(cli({"--list-devices"}).out);
-            std::string found;
-            for (std::string line; std::getline(in, line);) {
-                if (line.find("\tSoftware renderer (no output)") != std::string::npos) {
-                    found = line.substr(0, line.find('\t'));
-                }
-            }
-            return found;
-        }();
+        static const std::string index = softwareRendererIndex(cli({"--list-devices"}).out);
         return index;
     }
     static std::vector<std::string> recordedRun(const std::string& modes, const std::string& file) {
