@@ -9,8 +9,8 @@
 //   through synchronisation the sanitizer cannot see.
 // - Qt Gui draws a large picture (the comparison's chart) with Qt Core's pool of worker threads
 //   and hands the work and the image memory over through Qt's own locks and atomics.
-// Linked into every test program, and in a ThreadSanitizer build into the analyzer's programs,
-// which the tests run and which draw with Qt Gui.
+// Linked into every test program, and in a ThreadSanitizer build into the four programs, which
+// the tests run and which play through OpenAL Soft or draw with Qt Gui.
 
 extern "C" const char* __tsan_default_suppressions() {
     return "deadlock:libopenal.so\n"
