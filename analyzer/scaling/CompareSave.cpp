@@ -1,22 +1,17 @@
 #include "scaling/CompareSave.h"
 
 #include <QBuffer>
-#include <QFile>
-#include <QSaveFile>
+#include <string_view>
+
+#include "platform/FileWrites.h"
 
 namespace loadscope::ui {
 
 std::optional<std::string> saveWhole(const std::string& path, const QByteArray& bytes) {
-    QSaveFile file(QFile::decodeName(QByteArray::fromStdString(path)));
-    if (!file.open(QIODevice::WriteOnly)) return file.errorString().toStdString();
-    // commit() would flush what is still buffered without minding a failure, and rename a
-    // cut-off file into place: the flush is checked first.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const std::string reason = file.errorString().toStdString();
-        file.cancelWriting();
-        return reason;
+    const std::string_view whole(bytes.constData(), static_cast<size_t>(bytes.size()));
+    if (const int error = loadprobe::platform::writeWhole(path, whole); error != 0) {
+        return loadprobe::platform::writeErrorText(error);
     }
-    if (!file.commit()) return file.errorString().toStdString();
     return std::nullopt;
 }
 

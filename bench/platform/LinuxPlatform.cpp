@@ -15,7 +15,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <thread>
@@ -186,23 +185,6 @@ private:
     int fd_;
 };
 
-// Writes, syncs and closes the temporary file, then gives it the final name.
-int completeTemporary(FileDescriptor& file, const std::string& temporary, const std::string& path,
-                      std::string_view bytes) {
-    if (const int error = writeAll(file.get(), bytes); error != kNoError) return error;
-    if (::fsync(file.get()) != 0) return errno;
-    if (const int error = file.close(); error != kNoError) return error;
-    if (::rename(temporary.c_str(), path.c_str()) != 0) return errno;
-    return kNoError;
-}
-
-int writeInto(const std::string& path, std::string_view bytes) {
-    FileDescriptor file(openSpecialFile(path));
-    if (file.get() < 0) return errno;
-    if (const int error = writeAll(file.get(), bytes); error != kNoError) return error;
-    return file.close();
-}
-
 std::string absolutePath(const std::string& path) {
     if (!path.empty() && path.front() == '/') return path;
     char buffer[4096];
@@ -216,14 +198,6 @@ int openForAppend(const std::string& path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0 || errno != ENOENT) return fd;
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-}
-
-// strerror_r comes in two flavours depending on the feature macros; these take either.
-[[maybe_unused]] std::string errorMessage(int result, const char* buffer, int error) {
-    return result == 0 ? std::string(buffer) : "Unknown error " + std::to_string(error);
-}
-[[maybe_unused]] std::string errorMessage(const char* text, const char*, int) {
-    return text;
 }
 
 }  // namespace
@@ -377,18 +351,7 @@ int LinuxPlatform::appendToFile(const std::string& path, std::span<const std::st
 }
 
 int LinuxPlatform::writeFile(const std::string& path, std::string_view bytes) {
-    const std::string target = linkTarget(path);
-    if (isSpecialFile(target)) return writeInto(target, bytes);
-    std::string temporary;
-    FileDescriptor file(createTemporaryFor(target, temporary));
-    if (file.get() < 0) return errno;
-    const int error = completeTemporary(file, temporary, target, bytes);
-    if (error != kNoError) {
-        ::unlink(temporary.c_str());
-        return error;
-    }
-    syncFolderOf(target);
-    return kNoError;
+    return writeWhole(path, bytes);
 }
 
 int LinuxPlatform::removeFile(const std::string& path) {
@@ -414,8 +377,7 @@ LinuxPlatform::~LinuxPlatform() {
 }
 
 std::string LinuxPlatform::errorText(int error) {
-    char buffer[256] = {};
-    return errorMessage(strerror_r(error, buffer, sizeof buffer), buffer, error);
+    return writeErrorText(error);
 }
 
 // MemAvailable counts what the kernel can hand out without swapping, reclaimable caches

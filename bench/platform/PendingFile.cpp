@@ -24,6 +24,7 @@ PendingFile::PendingFile(const std::string& path) : target_(linkTarget(path)) {
     if (isFolder(target_)) {
         openError_ = EISDIR;
     } else if (isSpecialFile(target_)) {
+        special_ = true;
         fd_ = openSpecialFile(target_);
     } else {
         fd_ = createTemporaryFor(target_, temporary_);
@@ -38,7 +39,7 @@ PendingFile::~PendingFile() {
 
 int PendingFile::append(std::string_view bytes) {
     if (fd_ < 0) return EBADF;
-    return writeAll(fd_, bytes);
+    return writeAllWaiting(fd_, bytes);
 }
 
 int PendingFile::writeAt(uint64_t offset, std::string_view bytes) {
@@ -59,7 +60,7 @@ int PendingFile::writeAt(uint64_t offset, std::string_view bytes) {
 
 int PendingFile::commit() {
     if (fd_ < 0) return EBADF;
-    if (!rewritable()) {
+    if (special_) {
         const int result = ::close(fd_);
         fd_ = -1;
         return result == 0 ? 0 : errno;
@@ -73,9 +74,17 @@ int PendingFile::commit() {
     return 0;
 }
 
-// Closing is checked too: some file systems report a failed write only there.
 int PendingFile::completeTemporary() {
     if (::fsync(fd_) != 0) return errno;
+    if (temporary_.empty()) {
+        // Named while still open, as it has no name to be found by otherwise. The sync has
+        // reported any write that failed, so closing has nothing more to tell.
+        const int error = nameUnnamedFile(fd_, target_);
+        ::close(fd_);
+        fd_ = -1;
+        return error;
+    }
+    // Closing is checked too: some file systems report a failed write only there.
     const int closed = ::close(fd_);
     fd_ = -1;
     if (closed != 0) return errno;

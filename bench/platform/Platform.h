@@ -100,7 +100,8 @@ public:
     virtual int appendToFile(const std::string& path, std::span<const std::string_view> pieces) = 0;
     // Replaces the file with the bytes as one step: they go to a temporary file in the same
     // folder, reach the disk, and only then take the name. On any failure the name keeps
-    // what it had (or stays absent) and no temporary is left. Returns kNoError or an errno value.
+    // what it had (or stays absent) and no temporary is left. A device or FIFO under the name
+    // is written into instead. Returns kNoError or an errno value.
     virtual int writeFile(const std::string& path, std::string_view bytes) = 0;
     // Returns kNoError, ENOENT when there was no such file, or another errno value. A held
     // file (holdFile) keeps its name and is emptied in place instead, so that the hold stays

@@ -1,8 +1,9 @@
 #include "record/WaveRecording.h"
 
 #include <algorithm>
-#include <system_error>
 #include <utility>
+
+#include "platform/FileWrites.h"
 
 namespace loadprobe::record {
 namespace {
@@ -11,9 +12,9 @@ namespace {
 // 190 ms of sound at 44100 Hz), leaving the rest for the time a write may take.
 constexpr size_t kWakeShare = 8;
 
-// The system's text for an error number, as strerror gives it.
+// The system's text for an error number, or what happened to a FIFO's reader.
 std::string systemText(int error) {
-    return std::generic_category().message(error);
+    return platform::writeErrorText(error);
 }
 
 }  // namespace

@@ -53,9 +53,9 @@ public:
         std::vector<uint32_t> resampledRates;  // rates other than the file's, in order of arrival
     };
 
-    // Creates a hidden temporary file beside `path` (same folder, so the final rename is atomic)
-    // and starts the writer thread. Null, and `error` set to the system's reason, when the file
-    // cannot be made.
+    // Creates the file in the folder of `path`, without a name until finish() (so a process
+    // killed meanwhile leaves nothing), and starts the writer thread. Null, and `error` set to the
+    // system's reason, when the file cannot be made.
     static std::shared_ptr<WaveRecording> start(const std::string& path, std::string& error,
                                                 Limits limits = {});
 
@@ -68,7 +68,7 @@ public:
     // Writes what is queued, the header's sizes, syncs, and gives the file its final name. Later
     // calls answer the same summary; later periods are ignored.
     Summary finish();
-    // Drops the recording: the temporary file is removed and nothing appears under the name.
+    // Drops the recording: nothing appears under the name and nothing is left beside it.
     void discard();
 
     // Discards when neither finish nor discard was called.
