@@ -88,7 +88,9 @@ std::string followOnce(const std::string& link) {
     const ssize_t length = ::readlink(link.c_str(), buffer, sizeof buffer);
     if (length <= 0 || static_cast<size_t>(length) >= sizeof buffer) return {};
     const std::string target(buffer, static_cast<size_t>(length));
-    return target.front() == '/' ? target : folderOf(link) + target;
+    if (target.front() == '/') return target;
+    const size_t slash = link.rfind('/');
+    return slash == std::string::npos ? target : link.substr(0, slash + 1) + target;
 }
 
 // Waits until the descriptor can take more. Answers 0, or why the wait ended without room.

@@ -1,23 +1,30 @@
 // loadprobe-cli --record as a user runs it, on the software renderer: what the recording
 // holds, and what a disk that fills up or cannot be written leaves of it.
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "RendererEntry.h"
 #include "support/ProgramRun.h"
 #include "support/SmallFileSystem.h"
 #include "support/TempDir.h"
+#include "support/WriteTargets.h"
 
 namespace loadprobe::testing {
 namespace {
@@ -105,6 +112,23 @@ protected:
         return {"--device", renderer(), "--time", "2",        "--buffers",
                 "4",        "--modes",  modes,    "--record", file};
     }
+    // A run far longer than any test waits: only a signal ends it in time.
+    static std::vector<std::string> longRecordedRun(const std::string& file) {
+        return {"--device", renderer(), "--time", "60",       "--buffers",
+                "2",        "--modes",  "2d",     "--record", file};
+    }
+    // Waits until the run has begun its log, that is, start-up (the recording's too) is over.
+    static bool awaitRunLog() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (std::filesystem::exists(kRunLog) && std::filesystem::file_size(kRunLog) > 0) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    static constexpr const char* kRunLog = "Vestrel3dSoundBench.log";
 };
 
 // The 3D sources move every 50 ms, so the balance of a 3D run wanders; 2D sources sit in the
@@ -188,6 +212,49 @@ TEST_F(CliRecording, AFolderThatCannotBeWrittenIsRefusedBeforeTheRun) {
                                   std::strerror(EROFS) + "\n"));
     EXPECT_EQ(run.out, "");
     for (const std::string& name : files()) EXPECT_NE(name.rfind("VL3D_", 0), 0u) << name;
+}
+
+// A run that is killed while it records leaves no trace of the recording: the file has no name
+// until it is complete. Where the folder's file system cannot make unnamed files a hidden
+// temporary stays behind, as nothing can remove it after SIGKILL.
+TEST_F(CliRecording, AKilledRunLeavesNoTemporaryBehind) {
+    ASSERT_FALSE(renderer().empty());
+    const int unnamed = ::open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+    if (unnamed < 0) GTEST_SKIP() << "no unnamed files here: " << std::strerror(errno);
+    ::close(unnamed);
+
+    StartedProgram run(LOADPROBE_CLI, longRecordedRun("run.wav"));
+    ASSERT_TRUE(run.started());
+    // The recording is open before the run log's first line.
+    ASSERT_TRUE(awaitRunLog());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    run.signal(SIGKILL);
+    run.wait();
+    for (const std::string& name : files()) {
+        EXPECT_EQ(name, kRunLog) << "left behind by a killed run";
+    }
+}
+
+// The reader of the FIFO opened it and never reads: the first SIGINT ends the run, whatever the
+// recording's writer is waiting for at that moment, and nothing is kept.
+TEST_F(CliRecording, TheFirstStopSignalEndsARunWhoseFifoReaderStalled) {
+    ASSERT_FALSE(renderer().empty());
+    ASSERT_EQ(::mkfifo("run.wav", 0644), 0);
+    FifoReader stalled("run.wav", FifoReader::Kind::Stalled);
+    ASSERT_TRUE(stalled.open());
+
+    StartedProgram run(LOADPROBE_CLI, longRecordedRun("run.wav"));
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(awaitRunLog());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    run.signal(SIGINT);
+    // The run would last a minute: only the signal ends it before the patience is out.
+    const ProgramRun ended = run.wait(std::chrono::seconds(30));
+    ASSERT_FALSE(ended.killed) << "the first SIGINT did not end the run";
+    EXPECT_EQ(ended.status, 128 + SIGINT) << ended.err;
+    EXPECT_THAT(ended.err, HasSubstr("run.wav"));
+    EXPECT_TRUE(std::filesystem::is_fifo("run.wav"));
+    EXPECT_EQ(files(), (std::vector<std::string>{kRunLog, "run.wav"}));
 }
 
 }  // namespace

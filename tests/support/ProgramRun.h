@@ -105,40 +105,70 @@ inline int waitFor(pid_t child, std::chrono::milliseconds patience, bool& killed
 
 }  // namespace detail
 
+// One of our programs started in the current directory and left running, for a test that acts
+// on it meanwhile (signals it, kills it); killed when the object goes while it still runs.
+class StartedProgram {
+public:
+    StartedProgram(const std::string& program, std::vector<std::string> args,
+                   const ProgramEnvironment& changes = {}, const std::string& stdoutPath = {}) {
+        if (!out_ || !err_) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        if (stdoutPath.empty()) {
+            posix_spawn_file_actions_adddup2(&actions, fileno(out_.get()), STDOUT_FILENO);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdoutPath.c_str(), O_WRONLY,
+                                             0);
+        }
+        posix_spawn_file_actions_adddup2(&actions, fileno(err_.get()), STDERR_FILENO);
+
+        args.insert(args.begin(), program);
+        std::vector<std::string> environment = detail::environmentFor(changes);
+        const std::vector<char*> argv = detail::pointersTo(args);
+        const std::vector<char*> envp = detail::pointersTo(environment);
+        if (posix_spawn(&child_, program.c_str(), &actions, nullptr, argv.data(), envp.data()) !=
+            0) {
+            child_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~StartedProgram() {
+        if (child_ <= 0) return;
+        kill(child_, SIGKILL);
+        while (waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+
+    bool started() const { return child_ > 0; }
+    void signal(int number) const { kill(child_, number); }
+
+    // Waits for the end, killing it once patience (when not zero) has passed.
+    ProgramRun wait(std::chrono::milliseconds patience = {}) {
+        if (child_ <= 0) return {};
+        ProgramRun run;
+        const int wstatus = detail::waitFor(child_, patience, run.killed);
+        child_ = -1;
+        run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+        run.out = detail::readAll(out_.get());
+        run.err = detail::readAll(err_.get());
+        return run;
+    }
+
+private:
+    detail::File out_{std::tmpfile(), &std::fclose};
+    detail::File err_{std::tmpfile(), &std::fclose};
+    pid_t child_ = -1;
+};
+
 // Runs `program` with `args` in the current directory and waits for it.
 inline ProgramRun runProgram(const std::string& program, std::vector<std::string> args,
                              const ProgramEnvironment& changes = {},
                              const ProgramLimits& limits = {}) {
-    detail::File out(std::tmpfile(), &std::fclose);
-    detail::File err(std::tmpfile(), &std::fclose);
-    if (!out || !err) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (limits.stdoutPath.empty()) {
-        posix_spawn_file_actions_adddup2(&actions, fileno(out.get()), STDOUT_FILENO);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, limits.stdoutPath.c_str(),
-                                         O_WRONLY, 0);
-    }
-    posix_spawn_file_actions_adddup2(&actions, fileno(err.get()), STDERR_FILENO);
-
-    args.insert(args.begin(), program);
-    std::vector<std::string> environment = detail::environmentFor(changes);
-    const std::vector<char*> argv = detail::pointersTo(args);
-    const std::vector<char*> envp = detail::pointersTo(environment);
-    pid_t child = 0;
-    const int spawned =
-        posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return {};
-
-    ProgramRun run;
-    const int wstatus = detail::waitFor(child, limits.patience, run.killed);
-    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    run.out = detail::readAll(out.get());
-    run.err = detail::readAll(err.get());
-    return run;
+    StartedProgram started(program, std::move(args), changes, limits.stdoutPath);
+    return started.wait(limits.patience);
 }
 
 }  // namespace loadprobe::testing
