@@ -1,7 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -19,10 +21,13 @@
 #include <thread>
 #include <vector>
 
+#include "platform/FileWrites.h"
 #include "platform/LinuxPlatform.h"
+#include "platform/PendingFile.h"
 #include "support/SmallFileSystem.h"
 #include "support/TempDir.h"
 #include "support/VirtualPlatform.h"
+#include "support/WriteTargets.h"
 
 namespace loadprobe::platform {
 namespace {
@@ -266,10 +271,24 @@ TEST_F(LinuxPlatformFileTest, LinksDevicesAndFifosAreWrittenThroughNotReplaced) 
     EXPECT_TRUE(std::filesystem::is_symlink("link.txt"));
     EXPECT_EQ(readFile("real.txt"), "new");
 
-    // A device stays the device: nothing is renamed over /dev/null.
-    EXPECT_EQ(platform.writeFile("/dev/null", "report"), kNoError);
-    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
-    EXPECT_EQ(platform.writeFile("/dev/full", "report"), ENOSPC);
+    // A link to a name not yet taken writes that name; the link stays.
+    std::filesystem::create_symlink("later.txt", "ahead.txt");
+    ASSERT_EQ(platform.writeFile("ahead.txt", "first"), kNoError);
+    EXPECT_TRUE(std::filesystem::is_symlink("ahead.txt"));
+    EXPECT_EQ(readFile("later.txt"), "first");
+
+    // A device stays the device: nothing is renamed over a null device, directly or through a
+    // link, and a full one says so.
+    const std::string nullMade = testing::makeNullDevice("null");
+    if (!nullMade.empty()) GTEST_SKIP() << nullMade;
+    ASSERT_EQ(::mknod("full", S_IFCHR | 0666, makedev(1, 7)), 0);
+    std::filesystem::create_symlink("null", "to-null");
+    EXPECT_EQ(platform.writeFile("null", "report"), kNoError);
+    EXPECT_EQ(platform.writeFile("to-null", "report"), kNoError);
+    EXPECT_TRUE(testing::isCharacterDevice("null"));
+    EXPECT_TRUE(std::filesystem::is_symlink("to-null"));
+    EXPECT_EQ(platform.writeFile("full", "report"), ENOSPC);
+    EXPECT_TRUE(testing::isCharacterDevice("full"));
 
     // A FIFO nobody reads is refused at once instead of waited on.
     ASSERT_EQ(::mkfifo("pipe.txt", 0644), 0);
@@ -278,7 +297,56 @@ TEST_F(LinuxPlatformFileTest, LinksDevicesAndFifosAreWrittenThroughNotReplaced) 
     const std::array<std::string_view, 1> line = {"Test0 - Empty\r\n"};
     EXPECT_EQ(platform.appendToFile("pipe.txt", line), ENXIO);
     EXPECT_TRUE(std::filesystem::is_fifo("pipe.txt"));
-    EXPECT_EQ(files(), (std::vector<std::string>{"link.txt", "pipe.txt", "real.txt"}));
+    EXPECT_EQ(files(), (std::vector<std::string>{"ahead.txt", "full", "later.txt", "link.txt",
+                                                 "null", "pipe.txt", "real.txt", "to-null"}));
+}
+
+// A FIFO's reader that takes everything gets it all; one that has stopped reading fails the write
+// after the bounded wait, with a reason that says so. The FIFO stays, nothing is left beside it.
+TEST_F(LinuxPlatformFileTest, AFifoIsWaitedOnOnlyWhileItsReaderReads) {
+    const std::string big(256 * 1024, 'x');  // far more than a pipe holds
+    ASSERT_EQ(::mkfifo("pipe.txt", 0644), 0);
+    {
+        testing::FifoReader reader("pipe.txt", testing::FifoReader::Kind::Reading);
+        ASSERT_TRUE(reader.open());
+        EXPECT_EQ(platform.writeFile("pipe.txt", big), kNoError);
+        EXPECT_TRUE(reader.bytes() == big);
+    }
+    testing::FifoReader stalled("pipe.txt", testing::FifoReader::Kind::Stalled);
+    ASSERT_TRUE(stalled.open());
+    const int error = platform.writeFile("pipe.txt", big);
+    EXPECT_EQ(error, ETIMEDOUT);
+    EXPECT_EQ(platform.errorText(error),
+              "The reader stopped reading: nothing was taken for 5 seconds");
+    EXPECT_TRUE(std::filesystem::is_fifo("pipe.txt"));
+    EXPECT_EQ(files(), std::vector<std::string>{"pipe.txt"});
+}
+
+// The file being written has no name at all until it is complete, so a process killed meanwhile
+// leaves nothing; only its commit gives it the name, replacing what was there in one step.
+TEST_F(LinuxPlatformFileTest, AFileHasNoNameUntilItIsComplete) {
+    const int probe = ::open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+    if (probe < 0) GTEST_SKIP() << "no unnamed files here: " << std::strerror(errno);
+    ::close(probe);
+    ASSERT_EQ(platform.writeFile("take.wav", "older"), kNoError);
+    for (const char* name : {"take.wav", "new.wav"}) {
+        SCOPED_TRACE(name);
+        PendingFile file(name);
+        ASSERT_TRUE(file.isOpen()) << std::strerror(file.openError());
+        ASSERT_EQ(file.append("RIFF....WAVE"), 0);
+        ASSERT_EQ(file.writeAt(4, "size"), 0);  // a header patched in place still works
+        EXPECT_EQ(files(), std::vector<std::string>{"take.wav"});
+        ASSERT_EQ(file.commit(), 0);
+        EXPECT_EQ(readFile(name), "RIFFsizeWAVE");
+    }
+    EXPECT_EQ(files(), (std::vector<std::string>{"new.wav", "take.wav"}));
+}
+
+TEST(WriteErrorText, NamesTheCauseAsTheSystemDoesOrWhatTheReaderDid) {
+    EXPECT_EQ(writeErrorText(ENOSPC), "No space left on device");
+    EXPECT_EQ(writeErrorText(ETIMEDOUT),
+              "The reader stopped reading: nothing was taken for 5 seconds");
+    EXPECT_EQ(writeErrorText(ECANCELED), "Stopped while waiting for the reader");
 }
 
 TEST_F(LinuxPlatformFileTest, AHeldFileIsRefusedToOthersAndEmptiedInPlace) {

@@ -16,6 +16,7 @@
 #include "record/WaveRecording.h"
 #include "support/SmallFileSystem.h"
 #include "support/TempDir.h"
+#include "support/WriteTargets.h"
 
 namespace loadprobe::record::test {
 namespace {
@@ -181,6 +182,30 @@ TEST_F(WaveRecordingFaultTest, AReaderThatGoesAwayEndsOnlyTheRecording) {
     EXPECT_FALSE(summary.kept);
     EXPECT_EQ(summary.error, "Broken pipe");
     EXPECT_TRUE(std::filesystem::is_fifo("pipe.wav"));
+}
+
+// A reader that opened the FIFO and stopped reading ends the recording after the bounded wait,
+// with a reason that says so, instead of holding the writer (and the end of the run) for ever.
+TEST_F(WaveRecordingFaultTest, AReaderThatStopsReadingEndsTheRecordingAfterTheWait) {
+    ASSERT_EQ(::mkfifo("pipe.wav", 0644), 0);
+    testing::FifoReader stalled("pipe.wav", testing::FifoReader::Kind::Stalled);
+    ASSERT_TRUE(stalled.open());
+    std::string error;
+    auto recording = WaveRecording::start("pipe.wav", error);
+    ASSERT_TRUE(recording) << error;
+    std::thread mixer([&] {
+        for (int i = 0; i < 50; ++i) recording->mixed(countingFrames(960), 48000);
+    });
+    mixer.join();
+    const auto summary = recording->finish();
+    const std::string reason = "The reader stopped reading: nothing was taken for 5 seconds";
+    const auto event = recording->takeEvent();
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->kind, WaveRecording::Event::Kind::WriteFailed);
+    EXPECT_EQ(event->reason, reason);
+    EXPECT_FALSE(summary.kept);
+    EXPECT_TRUE(std::filesystem::is_fifo("pipe.wav"));
+    EXPECT_EQ(files(), std::vector<std::string>{"pipe.wav"});
 }
 
 }  // namespace
