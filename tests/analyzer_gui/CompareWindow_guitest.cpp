@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QHeaderView>
 #include <QStyle>
@@ -11,11 +12,13 @@
 #include <QXYSeries>
 #include <algorithm>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 
 #include "../support/SmallFileSystem.h"
+#include "../support/WriteTargets.h"
 #include "TempDirTest.h"
 #include "compare/Compare.h"
 #include "compare/TableFormat.h"
@@ -285,6 +288,63 @@ INSTANTIATE_TEST_SUITE_P(
                       FailedSave{SmallFileSystem::Kind::Full, true, "No space left on device"},
                       FailedSave{SmallFileSystem::Kind::ReadOnly, false, "Read-only file system"},
                       FailedSave{SmallFileSystem::Kind::ReadOnly, true, "Read-only file system"}));
+
+// The window's saves follow the rule every file the programs write follows: a device node, a
+// FIFO and what a link names are written into and stay what they were; a FIFO nobody reads, or
+// whose reader stopped, gives a box with the reason, after a bounded wait at most.
+TEST_F(CompareWindowTest, SavesWriteIntoDevicesFifosAndLinksWithoutReplacingThem) {
+    using loadprobe::testing::FifoReader;
+    const std::string device = path("device");
+    const std::string made = loadprobe::testing::makeNullDevice(device);
+    if (!made.empty()) GTEST_SKIP() << made;
+    const std::string link = path("to-device");
+    std::filesystem::create_symlink(device, link);
+    const std::string fifo = path("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+
+    enum class Reader { None, Reading, Stalled };
+    struct Case {
+        const char* name;
+        std::string target;
+        Reader reader;
+        const char* reason;  // null when saved
+    };
+    const Case cases[] = {
+        {"the device", device, Reader::None, nullptr},
+        {"a link to the device", link, Reader::None, nullptr},
+        {"a FIFO with a reader", fifo, Reader::Reading, nullptr},
+        {"a FIFO without a reader", fifo, Reader::None, "No such device or address"},
+        {"a FIFO whose reader stopped", fifo, Reader::Stalled, "The reader stopped reading"},
+    };
+    for (const bool chart : {false, true}) {
+        for (const Case& c : cases) {
+            // A table is smaller than the one page a stalled reader's pipe holds.
+            if (c.reader == Reader::Stalled && !chart) continue;
+            SCOPED_TRACE(std::string(chart ? "chart into " : "table into ") + c.name);
+            std::optional<FifoReader> reader;
+            if (c.reader != Reader::None) {
+                reader.emplace(fifo, c.reader == Reader::Stalled ? FifoReader::Kind::Stalled
+                                                                 : FifoReader::Kind::Reading);
+                ASSERT_TRUE(reader->open());
+            }
+            script_.files.push_back(c.target);
+            (chart ? window_->saveChartButton() : window_->saveTableButton()).click();
+            if (c.reason == nullptr) {
+                EXPECT_TRUE(script_.messages.empty()) << script_.messages.front();
+            } else {
+                ASSERT_EQ(script_.messages.size(), 1u);
+                EXPECT_THAT(script_.messages.front(), HasSubstr(c.reason));
+            }
+            if (c.reader == Reader::Reading) {
+                EXPECT_THAT(reader->bytes(), StartsWith(chart ? "\x89PNG" : "file,cpu,"));
+            }
+            script_.messages.clear();
+            EXPECT_TRUE(loadprobe::testing::isCharacterDevice(device));
+            EXPECT_TRUE(std::filesystem::is_symlink(link));
+            EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+        }
+    }
+}
 
 // loadscope --compare's start-up: files that fail and the analysis's messages in one box, the
 // rest shown; nothing shown and nothing returned when no file could be read.
