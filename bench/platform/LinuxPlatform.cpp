@@ -358,7 +358,10 @@ int LinuxPlatform::removeFile(const std::string& path) {
     if (const auto held = heldFiles_.find(absolutePath(path)); held != heldFiles_.end()) {
         return ::ftruncate(held->second, 0) == 0 ? kNoError : errno;
     }
-    return ::unlink(path.c_str()) == 0 ? kNoError : errno;
+    // As every write: a link is followed, and a device or FIFO is never removed.
+    const std::string target = linkTarget(path);
+    if (isSpecialFile(target)) return kNoError;
+    return ::unlink(target.c_str()) == 0 ? kNoError : errno;
 }
 
 int LinuxPlatform::holdFile(const std::string& path) {

@@ -105,7 +105,8 @@ public:
     virtual int writeFile(const std::string& path, std::string_view bytes) = 0;
     // Returns kNoError, ENOENT when there was no such file, or another errno value. A held
     // file (holdFile) keeps its name and is emptied in place instead, so that the hold stays
-    // on the file every other process opens under that name.
+    // on the file every other process opens under that name. A symbolic link is followed, and
+    // a device or FIFO is left as it is (kNoError), as writeFile writes into it.
     virtual int removeFile(const std::string& path) = 0;
     // Holds the file (created when missing, its content untouched) exclusively for this
     // platform's life, without waiting. Returns kNoError when held (or already held here),

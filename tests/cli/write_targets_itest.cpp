@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "RendererEntry.h"
+#include "engine/Results.h"
 #include "support/ProgramRun.h"
 #include "support/ResultsXml.h"
 #include "support/SmallFileSystem.h"
@@ -274,6 +276,36 @@ TEST_F(WriteTargets, EveryWriterFollowsOneRuleForEveryKindOfName) {
             fs::current_path(home);
         }
     }
+}
+
+// The results file's name follows the clock: every name of the next five minutes is a link to
+// the device. The run saves through the link into the device, and both stay what they were.
+TEST_F(WriteTargets, TheResultsFileIsWrittenThroughALinkIntoADevice) {
+    const std::string made = makeNullDevice(kDevice);
+    if (!made.empty()) GTEST_SKIP() << made;
+    std::vector<std::string> links;
+    const std::time_t now = std::time(nullptr);
+    for (int s = 0; s < 300; ++s) {
+        const std::time_t then = now + s;
+        std::tm local{};
+        localtime_r(&then, &local);
+        const platform::LocalTime time{
+            static_cast<uint16_t>(local.tm_year + 1900), static_cast<uint16_t>(local.tm_mon + 1),
+            static_cast<uint16_t>(local.tm_wday),        static_cast<uint16_t>(local.tm_mday),
+            static_cast<uint16_t>(local.tm_hour),        static_cast<uint16_t>(local.tm_min),
+            static_cast<uint16_t>(local.tm_sec),         0};
+        links.push_back(engine::resultsFileName(time, false));
+        fs::create_symlink(kDevice, links.back());
+    }
+    const ProgramRun run = runProgram(
+        LOADPROBE_CLI, {"--device", renderer_, "--time", "1", "--buffers", "2", "--modes", "2d"},
+        {}, {{}, kPatience});
+    ASSERT_FALSE(run.killed);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("Saved VL3D_"));
+    EXPECT_TRUE(isCharacterDevice(kDevice)) << "the device was replaced";
+    for (const std::string& link : links) EXPECT_TRUE(fs::is_symlink(link)) << link;
+    EXPECT_EQ(namesIn(".").size(), 1u) << "only good.xml besides the links and the log";
 }
 
 }  // namespace

@@ -289,6 +289,17 @@ TEST_F(LinuxPlatformFileTest, LinksDevicesAndFifosAreWrittenThroughNotReplaced) 
     EXPECT_TRUE(std::filesystem::is_symlink("to-null"));
     EXPECT_EQ(platform.writeFile("full", "report"), ENOSPC);
     EXPECT_TRUE(testing::isCharacterDevice("full"));
+    // Removing a name before it is written again (a results file of the same second) leaves
+    // them as they are too, and removes what a link names rather than the link.
+    EXPECT_EQ(platform.removeFile("null"), kNoError);
+    EXPECT_EQ(platform.removeFile("to-null"), kNoError);
+    EXPECT_TRUE(testing::isCharacterDevice("null"));
+    EXPECT_TRUE(std::filesystem::is_symlink("to-null"));
+    std::filesystem::create_symlink("gone.txt", "to-gone.txt");
+    ASSERT_EQ(platform.writeFile("gone.txt", "earlier"), kNoError);
+    EXPECT_EQ(platform.removeFile("to-gone.txt"), kNoError);
+    EXPECT_FALSE(std::filesystem::exists("gone.txt"));
+    EXPECT_TRUE(std::filesystem::is_symlink("to-gone.txt"));
 
     // A FIFO nobody reads is refused at once instead of waited on.
     ASSERT_EQ(::mkfifo("pipe.txt", 0644), 0);
@@ -296,9 +307,11 @@ TEST_F(LinuxPlatformFileTest, LinksDevicesAndFifosAreWrittenThroughNotReplaced) 
     // So is a line appended to it: a run log under a FIFO's name never holds the run up.
     const std::array<std::string_view, 1> line = {"Test0 - Empty\r\n"};
     EXPECT_EQ(platform.appendToFile("pipe.txt", line), ENXIO);
+    EXPECT_EQ(platform.removeFile("pipe.txt"), kNoError);
     EXPECT_TRUE(std::filesystem::is_fifo("pipe.txt"));
-    EXPECT_EQ(files(), (std::vector<std::string>{"ahead.txt", "full", "later.txt", "link.txt",
-                                                 "null", "pipe.txt", "real.txt", "to-null"}));
+    EXPECT_EQ(files(),
+              (std::vector<std::string>{"ahead.txt", "full", "later.txt", "link.txt", "null",
+                                        "pipe.txt", "real.txt", "to-gone.txt", "to-null"}));
 }
 
 // A FIFO's reader that takes everything gets it all; one that has stopped reading fails the write
