@@ -69,17 +69,11 @@ int createNamedTemporary(const std::string& path, std::string& name) {
     return -1;
 }
 
-// Links the unnamed file to a name that must be free. Without /proc only a privileged process
-// can link by descriptor, so that is the second way.
+// Links the unnamed file to a name that must be free.
 int linkUnnamed(int fd, const std::string& name) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
-    const int error = errno;
-    if (error == ENOENT && ::access("/proc/self/fd", F_OK) != 0 &&
-        ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) {
-        return 0;
-    }
-    return error;
+    return errno;
 }
 
 // One step of a symbolic link by hand, for a link whose target does not exist yet.
@@ -192,6 +186,9 @@ int writeAllWaiting(int fd, std::string_view bytes) {
 
 int createTemporaryFor(const std::string& path, std::string& name) {
     name.clear();
+    // An unnamed file is named through /proc; without it, only a privileged process could.
+    static const bool procMounted = ::access("/proc/self/fd", X_OK) == 0;
+    if (!procMounted) return createNamedTemporary(path, name);
     const int fd = ::open(folderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
     if (fd >= 0 || !unnamedFilesUnsupported(errno)) return fd;
     return createNamedTemporary(path, name);
