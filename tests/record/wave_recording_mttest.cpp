@@ -1,7 +1,9 @@
 // The recording fed from a thread of its own, as the mixing thread feeds it, checked by the bytes
 // it leaves on the disk.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -185,13 +187,25 @@ TEST_F(WaveRecordingTest, FinishAnswersTheSameSummaryAndIgnoresLaterSound) {
     EXPECT_EQ(files(), std::vector<std::string>{"run.wav"});
 }
 
+// Whether the working folder's file system makes files without a name (O_TMPFILE).
+bool unnamedFilesHere() {
+    const int probe = ::open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+    if (probe < 0) return false;
+    ::close(probe);
+    return true;
+}
+
 TEST_F(WaveRecordingTest, DiscardAndDestructionLeaveNothing) {
     for (const bool byDiscard : {true, false}) {
         SCOPED_TRACE(byDiscard ? "discard" : "destructor");
         auto recording = start("run.wav");
         ASSERT_TRUE(recording);
-        EXPECT_EQ(files().size(), 1u) << "the hidden temporary while recording";
-        EXPECT_EQ(files().at(0).front(), '.');
+        if (unnamedFilesHere()) {
+            EXPECT_EQ(files(), std::vector<std::string>{}) << "a name while recording";
+        } else {
+            ASSERT_EQ(files().size(), 1u) << "the hidden temporary while recording";
+            EXPECT_EQ(files().at(0).front(), '.');
+        }
         mix(*recording, {{countingFrames(20000), 48000}});
         if (byDiscard) {
             recording->discard();
