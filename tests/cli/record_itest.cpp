@@ -112,18 +112,20 @@ protected:
         return {"--device", renderer(), "--time", "2",        "--buffers",
                 "4",        "--modes",  modes,    "--record", file};
     }
-    // A run far longer than any test waits: only a signal ends it in time.
+    // Three modes with sound after the idle one: a signal sent early in the first ends the run
+    // well before it would end by itself.
     static std::vector<std::string> longRecordedRun(const std::string& file) {
-        return {"--device", renderer(), "--time", "60",       "--buffers",
-                "2",        "--modes",  "2d",     "--record", file};
+        return {"--device", renderer(), "--time",      "5",        "--buffers",
+                "2",        "--modes",  "2d,3dhw,eax", "--record", file};
     }
-    // Waits until the run has begun its log, that is, start-up (the recording's too) is over.
-    static bool awaitRunLog() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    // Waits until the run log holds the text: once it has any, start-up (the recording's too)
+    // is over; "Test1" is the first mode with sound.
+    static bool awaitRunLog(const std::string& text = {}) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
         while (std::chrono::steady_clock::now() < deadline) {
-            if (std::filesystem::exists(kRunLog) && std::filesystem::file_size(kRunLog) > 0) {
-                return true;
-            }
+            std::ifstream in(kRunLog, std::ios::binary);
+            const std::string log{std::istreambuf_iterator<char>(in), {}};
+            if (!log.empty() && log.find(text) != std::string::npos) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return false;
@@ -245,10 +247,13 @@ TEST_F(CliRecording, TheFirstStopSignalEndsARunWhoseFifoReaderStalled) {
 
     StartedProgram run(LOADPROBE_CLI, longRecordedRun("run.wav"));
     ASSERT_TRUE(run.started());
-    ASSERT_TRUE(awaitRunLog());
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Into the first mode with sound, long enough for the writer to fill the reader's pipe and
+    // wait on it.
+    ASSERT_TRUE(awaitRunLog("Test1"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     run.signal(SIGINT);
-    // The run would last a minute: only the signal ends it before the patience is out.
+    // The writer is waiting on the stalled reader by now; a wait that nothing ends would hold
+    // the end of the run for ever.
     const ProgramRun ended = run.wait(std::chrono::seconds(30));
     ASSERT_FALSE(ended.killed) << "the first SIGINT did not end the run";
     EXPECT_EQ(ended.status, 128 + SIGINT) << ended.err;
