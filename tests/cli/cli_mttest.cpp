@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CliTestFixture.h"
+#include "cli/CliHost.h"
 
 namespace loadprobe::testing {
 namespace {
@@ -238,6 +239,23 @@ TEST_F(CliTest, DeviceNamesReachTheTerminalEscaped) {
                                  std::to_string(2 + i) + " is " + cases[i].shown +
                                  " (h.so); no software renderer is listed\n");
     }
+}
+
+// The host's message boxes and console lines keep their own line feeds; a name they quote
+// (a path, a file) reaches the terminal escaped, whether shown at once or held back.
+TEST(CliHostLines, KeepTheirLinesAndEscapeWhatTheyQuote) {
+    std::ostringstream err;
+    cli::CliHost host(err, {});
+    host.consoleText("Cannot find file \x1B]0;t\x07.wav\n");  // held until a run plays
+    host.messageBox("Cannot save a\x1B[2J.xml\nSee the log", "", platform::MessageIcon::Error);
+    host.holdBoxes();
+    host.messageBox("held \xC2\x9B\t", "", platform::MessageIcon::Error);
+    host.releaseBoxes();
+    host.releaseConsole();
+    EXPECT_EQ(err.str(),
+              "Cannot save a\\x1b[2J.xml\nSee the log\n"
+              "held \\xc2\\x9b\\t\n"
+              "Cannot find file \\x1b]0;t\\x07.wav\n");
 }
 
 // The program takes no files: after "--" any argument is refused, an option's name too.
