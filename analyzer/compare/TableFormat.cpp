@@ -48,18 +48,6 @@ std::array<Cell, kColumns.size()> textCells(const CompareRow& row) {
             Cell{row.net ? fixed4(*row.net) : std::string()}};
 }
 
-bool isControl(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 || byte == 0x7f;
-}
-
-// A C1 control character (U+0080 to U+009F) in UTF-8 starting at text[at].
-bool isC1At(const std::string& text, size_t at) {
-    return static_cast<unsigned char>(text[at]) == 0xc2 && at + 1 < text.size() &&
-           static_cast<unsigned char>(text[at + 1]) >= 0x80 &&
-           static_cast<unsigned char>(text[at + 1]) <= 0x9f;
-}
-
 // ---- tab-separated ----
 
 // Tab, line feed, carriage return and backslash as \t, \n, \r and \\, the other control
@@ -102,11 +90,11 @@ std::string markdownField(const std::string& text) {
     for (size_t at = 0; at < text.size(); ++at) {
         const char c = text[at];
         if (c == '|' || c == '\\') field += '\\';
-        if (isC1At(text, at)) {
+        if (const size_t control = loadprobe::platform::controlLength(text, at)) {
             field += ' ';
-            ++at;
+            at += control - 1;
         } else {
-            field += isControl(c) ? ' ' : c;
+            field += c;
         }
     }
     return field;
@@ -191,12 +179,10 @@ std::string jsonString(const std::string& text) {
         if (byte == '"' || byte == '\\') {
             quoted += '\\';
             quoted += text[at++];
-        } else if (byte < 0x20 || byte == 0x7f) {
-            appendUnicodeEscape(quoted, byte);
-            ++at;
-        } else if (isC1At(text, at)) {
-            appendUnicodeEscape(quoted, static_cast<unsigned char>(text[at + 1]));
-            at += 2;
+        } else if (const size_t control = loadprobe::platform::controlLength(text, at)) {
+            // C0 and DEL as they are, C1 as its code point: the second byte of its UTF-8.
+            appendUnicodeEscape(quoted, static_cast<unsigned char>(text[at + control - 1]));
+            at += control;
         } else if (byte < 0x80) {
             quoted += text[at++];
         } else if (const size_t length = utf8Length(text, at)) {

@@ -58,6 +58,11 @@ bool isTerminal(std::FILE* stream) {
     return ::isatty(::fileno(stream)) == 1;
 }
 
+size_t controlLength(std::string_view text, size_t at) {
+    if (isC1At(text, at)) return 2;
+    return isC0OrDelete(static_cast<unsigned char>(text[at])) ? 1 : 0;
+}
+
 std::string escapeControls(std::string_view text) {
     std::string out;
     out.reserve(text.size());

@@ -17,6 +17,11 @@ bool isTerminal(std::FILE* stream);
 // retitle or clear the terminal, nor start a line of its own.
 std::string escapeControls(std::string_view text);
 
+// The length in bytes of the control character (C0, DEL, or C1 in UTF-8) that starts at
+// text[at]: 1 or 2, or 0 when the byte there starts none. For the formats that show a control
+// character in a way of their own.
+size_t controlLength(std::string_view text, size_t at);
+
 // The same for a message of several lines: each line is escaped and the line feeds between
 // them are kept. Only for the program's own texts, whose line feeds are part of them.
 std::string escapeControlsInLines(std::string_view text);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 namespace loadprobe::platform {
@@ -39,6 +40,15 @@ TEST(EscapeControls, EveryControlBecomesVisibleAndPrintableTextStays) {
     for (const EscapeCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(escapeControls(c.text), c.escaped);
+    }
+}
+
+TEST(EscapeControls, AControlIsOneByteOrTheTwoOfAC1) {
+    const std::string text = std::string("\0a\x1F\x7F\xC2\x85\xC2\xA0\xC3\xA9\xC2", 11);
+    const size_t lengths[] = {1, 0, 1, 1, 2, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(text.size(), std::size(lengths));
+    for (size_t at = 0; at < text.size(); ++at) {
+        EXPECT_EQ(controlLength(text, at), lengths[at]) << "at " << at;
     }
 }
 
