@@ -12,13 +12,15 @@
 #include "core/Analyzer.h"
 #include "core/XmlResults.h"
 #include "mainform/Chart.h"
+#include "platform/Terminal.h"
 
 namespace loadscope::cli {
 
 namespace {
 
 // The window as the analyzer sees it: the dialog always picks the file of the command line and
-// the message boxes are lines on standard error.
+// the message boxes are lines on standard error, one each, whatever texts of the file they
+// quote.
 class CliUi final : public AnalyzerUi {
 public:
     CliUi(std::string file, std::ostream& err) : file_(std::move(file)), err_(err) {}
@@ -27,7 +29,9 @@ public:
     void clearChart() override {}
     std::optional<std::string> chooseFile() override { return file_; }
     void setCaption(const std::string&) override {}
-    void messageBox(const std::string& text) override { err_ << text << '\n' << std::flush; }
+    void messageBox(const std::string& text) override {
+        err_ << loadprobe::platform::escapeControls(text) << '\n' << std::flush;
+    }
     void gridChanged() override { filled_ = true; }
 
     bool gridFilled() const { return filled_; }
@@ -38,13 +42,15 @@ private:
     bool filled_ = false;
 };
 
+// A cell's text escaped as --compare's TSV escapes it: a name from the file can neither split
+// its row nor add one.
 void printGrid(const GridText& grid, std::ostream& out) {
     for (int row = 0; row < grid.rowCount(); ++row) {
         for (int column = 0; column < grid.columnCount(); ++column) {
             if (column > 0) {
                 out << '\t';
             }
-            out << grid.cell(column, row);
+            out << loadprobe::platform::escapeControls(grid.cell(column, row));
         }
         out << '\n';
     }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "platform/Terminal.h"
+
 namespace loadscope::cli {
 
 const char* const kUsage =
@@ -14,6 +16,11 @@ const char* const kUsage =
     "Loads and analyses the results file FILE as the analyzer's \"Open XML-file\" does and\n"
     "prints the grid, one line per row, the cells separated by tabs. The texts of the message\n"
     "boxes go to standard error, one line each.\n"
+    "\n"
+    "Texts from the files (names, processors, devices, modes) are printed with tab, line feed,\n"
+    "carriage return and backslash as \\t, \\n, \\r and \\\\, and the other control characters\n"
+    "as \\xHH for each of their bytes (json has its own escapes, markdown makes them spaces), on\n"
+    "standard output and standard error alike.\n"
     "\n"
     "  --plot COLUMN PNG  also draw the set of grid column COLUMN (1 for the first set) as the\n"
     "                     chart shows it once a cell of that column is selected, into PNG\n"
@@ -36,14 +43,17 @@ const char* const kUsage =
     "                           file without one\n"
     "\n"
     "  --format NAME      tsv (the default: tabs, with \\t, \\n, \\r and \\\\ inside texts), csv\n"
-    "                     (RFC 4180), json (an array of objects with the column names as keys,\n"
-    "                     numbers as numbers, null for no net) or markdown (a pipe table)\n"
+    "                     (RFC 4180, texts escaped as in tsv; a text that starts with =, +, -,\n"
+    "                     @, tab or carriage return gets a leading ' so that a spreadsheet\n"
+    "                     does not run it as a formula), json (an array of objects with the\n"
+    "                     column names as keys, numbers as numbers, null for no net) or\n"
+    "                     markdown (a pipe table)\n"
     "  --plot-scaling PNG\n"
     "                     also draw the load against the number of sources into PNG: one line\n"
     "                     per device, processor and mode, one marker per file with its standard\n"
     "                     deviation, and each device's idle baseline dashed\n"
     "  --net              draw the net load instead of the mean\n"
-    "  --                 every argument after it is a FILE\n"
+    "  --                 every argument after it is a FILE, even --help or --version\n"
     "\n"
     "A FILE that cannot be loaded is named on standard error with the reason, and the others\n"
     "still make the table; the analysis's messages follow the name of their FILE. When no FILE\n"
@@ -69,8 +79,9 @@ std::optional<int> parseColumn(const std::string& text) {
     return value;
 }
 
-ParseResult failure(std::string reason) {
-    return {std::nullopt, std::move(reason)};
+// The reason quotes the arguments: escaped, a file's name cannot write to the terminal.
+ParseResult failure(const std::string& reason) {
+    return {std::nullopt, loadprobe::platform::escapeControls(reason)};
 }
 
 // Walks the arguments once; the combinations are checked once they are all known.
@@ -181,8 +192,10 @@ ParseResult loadOptions(ArgumentReader& reader) {
 }  // namespace
 
 ParseResult parseArguments(const std::vector<std::string>& args) {
-    const auto given = [&args](const char* option) {
-        return std::find(args.begin(), args.end(), option) != args.end();
+    // After "--" every argument is a FILE, "--help" and "--version" too.
+    const auto optionsEnd = std::find(args.begin(), args.end(), std::string("--"));
+    const auto given = [&args, optionsEnd](const char* option) {
+        return std::find(args.begin(), optionsEnd, option) != optionsEnd;
     };
     CliOptions options;
     if (given("--help") || given("-h")) {

@@ -6,17 +6,18 @@
 #include <ostream>
 
 #include "CliTexts.h"
+#include "platform/Terminal.h"
 #include "scaling/CompareSave.h"
 
 namespace loadscope::cli {
 
 int usageError(std::ostream& err, const std::string& reason) {
-    err << kProgram << reason << '\n';
+    err << kProgram << loadprobe::platform::escapeControls(reason) << '\n';
     return kUsageError;
 }
 
 int failure(std::ostream& err, const std::string& reason) {
-    err << kProgram << reason << '\n';
+    err << kProgram << loadprobe::platform::escapeControls(reason) << '\n';
     return kFailed;
 }
 

@@ -11,7 +11,8 @@ namespace loadscope::cli {
 
 enum Status { kFilled = 0, kFailed = 1, kUsageError = 2 };
 
-// The reason on standard error after the program's name; returns the status.
+// The reason on standard error after the program's name, its control characters escaped
+// (platform/Terminal.h); returns the status.
 int usageError(std::ostream& err, const std::string& reason);
 int failure(std::ostream& err, const std::string& reason);
 

@@ -9,6 +9,7 @@
 #include "compare/Compare.h"
 #include "compare/Progress.h"
 #include "compare/TableFormat.h"
+#include "platform/Terminal.h"
 #include "scaling/ScalingChart.h"
 
 namespace loadscope::cli {
@@ -20,11 +21,13 @@ struct ComparedFiles {
     bool allLoaded = true;
 };
 
-// A line of standard error about one file: "loadscope-cli: FILE: text".
+// A line of standard error about one file: "loadscope-cli: FILE: text", both escaped so that
+// neither can end the line and start one about another file.
 void aboutFile(std::ostream& err, compare::Progress& progress, const std::string& file,
                const std::string& text) {
     progress.clear();
-    err << kProgram << file << ": " << text << '\n' << std::flush;
+    using loadprobe::platform::escapeControls;
+    err << kProgram << escapeControls(file) << ": " << escapeControls(text) << '\n' << std::flush;
 }
 
 ComparedFiles readAll(const std::vector<std::string>& files, std::ostream& err,

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <string_view>
+
+#include "platform/Terminal.h"
 
 namespace loadscope::compare {
 
@@ -45,41 +48,30 @@ std::array<Cell, kColumns.size()> textCells(const CompareRow& row) {
             Cell{row.net ? fixed4(*row.net) : std::string()}};
 }
 
-bool isControl(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 || byte == 0x7f;
-}
-
 // ---- tab-separated ----
 
+// Tab, line feed, carriage return and backslash as \t, \n, \r and \\, the other control
+// characters as \xHH: what both command-line programs print of a text.
 std::string tsvField(const std::string& text) {
-    std::string field;
-    field.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-            case '\t':
-                field += "\\t";
-                break;
-            case '\n':
-                field += "\\n";
-                break;
-            case '\r':
-                field += "\\r";
-                break;
-            case '\\':
-                field += "\\\\";
-                break;
-            default:
-                field += c;
-        }
-    }
-    return field;
+    return loadprobe::platform::escapeControls(text);
 }
 
 // ---- RFC 4180 ----
 
-std::string csvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+// A spreadsheet takes a cell that starts with one of these for a formula (tab and carriage
+// return because some strip them first and read what follows).
+bool startsFormula(const std::string& text) {
+    return !text.empty() &&
+           std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+}
+
+// The quoting of RFC 4180 around a text that has its control characters escaped as in TSV, so
+// that no field runs over lines; a text that a spreadsheet would run as a formula is guarded by
+// a leading single quote, the common practice. Numbers are never guarded.
+std::string csvField(const Cell& cell) {
+    std::string text = cell.isText ? loadprobe::platform::escapeControls(cell.text) : cell.text;
+    if (cell.isText && startsFormula(cell.text)) text.insert(0, 1, '\'');
+    if (text.find_first_of(",\"") == std::string::npos) return text;
     std::string field = "\"";
     for (const char c : text) {
         if (c == '"') field += '"';
@@ -90,12 +82,20 @@ std::string csvField(const std::string& text) {
 
 // ---- Markdown ----
 
+// A control character (C0, DEL or C1) becomes a space: the cell stays on its line and nothing
+// reaches a terminal that shows the table.
 std::string markdownField(const std::string& text) {
     std::string field;
     field.reserve(text.size());
-    for (const char c : text) {
+    for (size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
         if (c == '|' || c == '\\') field += '\\';
-        field += isControl(c) ? ' ' : c;
+        if (const size_t control = loadprobe::platform::controlLength(text, at)) {
+            field += ' ';
+            at += control - 1;
+        } else {
+            field += c;
+        }
     }
     return field;
 }
@@ -110,7 +110,7 @@ void writeSeparated(std::ostream& out, std::span<const CompareRow> rows, char se
     for (const CompareRow& row : rows) {
         const auto cells = textCells(row);
         for (size_t column = 0; column < cells.size(); ++column) {
-            out << (column ? std::string(1, separator) : "") << escape(cells[column].text);
+            out << (column ? std::string(1, separator) : "") << escape(cells[column]);
         }
         out << lineEnd;
     }
@@ -161,21 +161,28 @@ size_t utf8Length(const std::string& text, size_t at) {
     return length;
 }
 
-// Names and paths are bytes: whatever is not UTF-8 becomes U+FFFD, so that every parser takes
-// the table.
-std::string jsonString(const std::string& text) {
+// \u00HH for a character below U+0100.
+void appendUnicodeEscape(std::string& quoted, unsigned char character) {
     static constexpr char kHex[] = "0123456789abcdef";
+    quoted += "\\u00";
+    quoted += kHex[character >> 4];
+    quoted += kHex[character & 0xf];
+}
+
+// Names and paths are bytes: whatever is not UTF-8 becomes U+FFFD, so that every parser takes
+// the table. The control characters, DEL and C1 too, are escaped: the text stays the same for a
+// parser and none of them reaches a terminal that shows the table.
+std::string jsonString(const std::string& text) {
     std::string quoted = "\"";
     for (size_t at = 0; at < text.size();) {
         const auto byte = static_cast<unsigned char>(text[at]);
         if (byte == '"' || byte == '\\') {
             quoted += '\\';
             quoted += text[at++];
-        } else if (byte < 0x20) {
-            quoted += "\\u00";
-            quoted += kHex[byte >> 4];
-            quoted += kHex[byte & 0xf];
-            ++at;
+        } else if (const size_t control = loadprobe::platform::controlLength(text, at)) {
+            // C0 and DEL as they are, C1 as its code point: the second byte of its UTF-8.
+            appendUnicodeEscape(quoted, static_cast<unsigned char>(text[at + control - 1]));
+            at += control;
         } else if (byte < 0x80) {
             quoted += text[at++];
         } else if (const size_t length = utf8Length(text, at)) {
@@ -240,7 +247,8 @@ std::optional<TableFormat> parseTableFormat(std::string_view name) {
 void writeTable(std::ostream& out, TableFormat format, std::span<const CompareRow> rows) {
     switch (format) {
         case TableFormat::Tsv:
-            writeSeparated(out, rows, '\t', "\n", tsvField);
+            writeSeparated(out, rows, '\t', "\n",
+                           [](const Cell& cell) { return tsvField(cell.text); });
             break;
         case TableFormat::Csv:
             writeSeparated(out, rows, ',', "\r\n", csvField);

@@ -10,6 +10,7 @@
 #include "cli/SavedSets.h"
 #include "engine/Texts.h"
 #include "platform/Format.h"
+#include "platform/Terminal.h"
 
 namespace loadprobe::cli {
 
@@ -93,7 +94,7 @@ std::vector<std::string> BatchTable::modes() const {
 }
 
 std::string BatchTable::row(const std::string& mode) const {
-    std::string line = mode;
+    std::string line = platform::escapeControls(mode);
     for (const Pass& pass : passes_) {
         const auto cell = std::find_if(pass.cells.begin(), pass.cells.end(),
                                        [&mode](const Cell& c) { return c.mode == mode; });
@@ -115,7 +116,7 @@ std::string BatchTable::plotCommand() const {
 }
 
 void BatchTable::print(std::ostream& out, std::ostream& err) const {
-    for (const std::string& message : messages_) err << message << '\n';
+    for (const std::string& message : messages_) err << platform::escapeControls(message) << '\n';
     err << std::flush;
     out << '\n' << kTableTitle << '\n' << kModeColumn;
     for (const Pass& pass : passes_) out << '\t' << pass.sources;

@@ -18,6 +18,7 @@
 #include "engine/Texts.h"
 #include "platform/Format.h"
 #include "platform/StopSignals.h"
+#include "platform/Terminal.h"
 
 namespace loadprobe::cli {
 
@@ -61,8 +62,9 @@ int stoppedExit(const CliEnvironment& env, const char* reason) {
 void listDevices(const sound::DeviceList& list, std::ostream& out) {
     for (int32_t i = 0; i < list.count; ++i) {
         const sound::DeviceInfo& d = *list.find(i);
-        out << i << '\t' << d.displayName << '\t' << d.buffers << '\t' << d.buffers3d << '\t'
-            << d.haveEAX1 << '\t' << d.haveEAX2 << '\t' << d.haveEAX3 << '\t' << d.haveEAX4 << '\n';
+        out << i << '\t' << platform::escapeControls(d.displayName) << '\t' << d.buffers << '\t'
+            << d.buffers3d << '\t' << d.haveEAX1 << '\t' << d.haveEAX2 << '\t' << d.haveEAX3 << '\t'
+            << d.haveEAX4 << '\n';
     }
 }
 
@@ -120,10 +122,12 @@ std::string summaryLine(const TiXmlElement& set) {
         sum += std::strtod(text.c_str(), nullptr);
         ++samples;
     }
-    return format("%s\t%s\t%s\t%zu\t%.2f", childText(set, engine::text::kTestMode).c_str(),
-                  childText(set, engine::text::kBufferCount).c_str(),
-                  childText(set, engine::text::kSampleRate).c_str(), samples,
-                  samples ? sum / samples : 0.0);
+    const auto text = [&set](const char* name) {
+        return platform::escapeControls(childText(set, name));
+    };
+    return format("%s\t%s\t%s\t%zu\t%.2f", text(engine::text::kTestMode).c_str(),
+                  text(engine::text::kBufferCount).c_str(), text(engine::text::kSampleRate).c_str(),
+                  samples, samples ? sum / samples : 0.0);
 }
 
 // Names the columns of summaryLine, once before the first saved set.
@@ -133,7 +137,7 @@ void printSaved(std::ostream& out, const engine::BenchSettings& s, const engine:
                 const std::string& file, bool& headerShown) {
     if (!std::exchange(headerShown, true)) out << kSummaryHeader << '\n';
     for (const engine::TestMode mode : savedModes(s)) out << summaryLine(sets[mode]) << '\n';
-    out << "Saved " << file << '\n' << std::flush;
+    out << "Saved " << platform::escapeControls(file) << '\n' << std::flush;
 }
 
 // Standard output carries the results a script reads: once anything written there is lost
@@ -217,7 +221,9 @@ int runBenchmark(app::Program& program, CliHost& host, const CliOptions& o,
                 host.dropHeldBoxes();
                 // On a terminal the progress line is still open: the reason takes a line of its
                 // own.
-                env.err << (env.progressInPlace ? "\n" : "") << failure << '\n' << std::flush;
+                env.err << (env.progressInPlace ? "\n" : "")
+                        << platform::escapeControlsInLines(failure) << '\n'
+                        << std::flush;
                 saveFailed = true;
             });
         host.releaseBoxes();
@@ -247,7 +253,7 @@ int runBenchmark(app::Program& program, CliHost& host, const CliOptions& o,
 int runCommand(const std::vector<std::string>& args, CliEnvironment& env, OutputWatch& output) {
     const ParseResult parsed = parseArguments(args);
     if (!parsed.options) {
-        env.err << "loadprobe-cli: " << parsed.error << '\n';
+        env.err << "loadprobe-cli: " << platform::escapeControls(parsed.error) << '\n';
         return kExitUsage;
     }
     const CliOptions& o = *parsed.options;
@@ -264,8 +270,8 @@ int runCommand(const std::vector<std::string>& args, CliEnvironment& env, Output
     // A run holds its folder for its whole life; the commands that measure nothing neither
     // need the folder nor touch the previous run's log.
     if (o.command == Command::Run && app::claimRunFolder(env.platform) == app::FolderClaim::Busy) {
-        env.err << kPrefix << format(kFolderBusy, std::filesystem::current_path().string().c_str())
-                << '\n';
+        const std::string folder = std::filesystem::current_path().string();
+        env.err << kPrefix << platform::escapeControls(format(kFolderBusy, folder.c_str())) << '\n';
         return kExitUsage;
     }
     CliHost host(env.err, env.tone);
@@ -290,7 +296,9 @@ int runCommand(const std::vector<std::string>& args, CliEnvironment& env, Output
     program.selectDevice(o.settings.device);
     if (o.command == Command::Report) {
         const app::SavedReport report = app::writeDeviceReport(program, o.reportFile);
-        if (!report.failure.empty()) env.err << report.failure << '\n';
+        if (!report.failure.empty()) {
+            env.err << platform::escapeControlsInLines(report.failure) << '\n';
+        }
         // The report cannot be cut short; the program still ends as the signal asked.
         if (caughtSignal(env) != 0) return stoppedExit(env, kStoppedAfterRun);
         return report.written ? kExitOk : kExitFailed;
@@ -310,7 +318,7 @@ int runCommand(const std::vector<std::string>& args, CliEnvironment& env, Output
         RunRecording::Started started =
             RunRecording::begin(o.recordFile, env.recording, list, settings.device);
         if (!started.recording) {
-            env.err << kPrefix << started.error << '\n';
+            env.err << kPrefix << platform::escapeControls(started.error) << '\n';
             return started.refused ? kExitUsage : kExitFailed;
         }
         recording = std::move(started.recording);

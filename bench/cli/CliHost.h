@@ -2,7 +2,8 @@
 
 // The terminal's side of the host: message boxes become lines on standard error, and so do the
 // console lines (standard output carries only results), beeps sound through the given tone
-// function, and there is no test screen to switch to.
+// function, and there is no test screen to switch to. Their control characters are escaped
+// (a path or a device name in them never writes to the terminal); their own line feeds stay.
 
 #include <cstdint>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/Host.h"
+#include "platform/Terminal.h"
 
 namespace loadprobe::cli {
 
@@ -23,9 +25,9 @@ public:
 
     void messageBox(std::string_view text, std::string_view, platform::MessageIcon) override {
         if (holdBoxes_) {
-            heldBoxes_.emplace_back(text);
+            heldBoxes_.push_back(platform::escapeControlsInLines(text));
         } else {
-            err_ << text << '\n' << std::flush;
+            err_ << platform::escapeControlsInLines(text) << '\n' << std::flush;
         }
     }
     // While a run saves, its message boxes are held back: a save that fails is told in one
@@ -44,9 +46,9 @@ public:
     // command that plays nothing (a device list, a report, a refused device) has no use for them.
     void consoleText(std::string_view text) override {
         if (holdConsole_) {
-            heldConsole_ += text;
+            heldConsole_ += platform::escapeControlsInLines(text);
         } else {
-            err_ << text << std::flush;
+            err_ << platform::escapeControlsInLines(text) << std::flush;
         }
     }
     void releaseConsole() {

@@ -6,6 +6,8 @@
 #include <set>
 #include <sstream>
 
+#include "platform/Format.h"
+
 namespace loadprobe::cli {
 
 const char* const kUsage =
@@ -25,7 +27,9 @@ const char* const kUsage =
     "loads in percent, one row per mode and one column per saved pass's number of sources\n"
     "(outliers rejected as the analyzer rejects them: loadscope-cli --compare finds the same\n"
     "figures in the files), then the loadscope-cli command that plots them. Progress and\n"
-    "messages go to standard error.\n"
+    "messages go to standard error. Texts that do not come from the program (device names,\n"
+    "file names) are printed on both with tab, line feed, carriage return and backslash as\n"
+    "\\t, \\n, \\r and \\\\, and the other control characters as \\xHH for each of their bytes.\n"
     "An interrupt (SIGINT), SIGTERM or SIGHUP stops a run at its next sample without saving\n"
     "it (files of finished batch passes stay, and a stopped batch prints no table) and exits\n"
     "with 128 plus the signal's number; a second one ends the program at once.\n"
@@ -51,6 +55,8 @@ const char* const kUsage =
     "  --verbose         let the sound libraries (OpenAL Soft, ALSA) print their own\n"
     "                    messages on standard error (a level set in ALSOFT_LOGLEVEL is kept)\n"
     "                    and say there, after a run, how the load was measured\n"
+    "  --                ends the options; as the program takes no file, any argument after\n"
+    "                    it (--help and --version too) is a usage error\n"
     "\n"
     "Exit status: 0 when the command did its work, 1 when a run failed, its results, its\n"
     "recording or the report could not be saved or standard output could not be written, 2\n"
@@ -60,6 +66,8 @@ const char* const kUsage =
 namespace {
 
 constexpr int32_t kMaxCount = 2147483647;
+constexpr const char* kNoOperands =
+    "unexpected argument '%s' after -- (loadprobe-cli takes no files)";
 
 // A whole number from least to most, digits only.
 bool parseCount(const std::string& text, int32_t least, int32_t most, int32_t& value) {
@@ -127,6 +135,13 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
     std::set<std::string> given;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        // The program takes no FILE: after "--" any argument, an option's name too, is one.
+        if (arg == "--") {
+            if (i + 1 < args.size()) {
+                return {std::nullopt, format(kNoOperands, args[i + 1].c_str())};
+            }
+            break;
+        }
         // A second value would silently override the first: better to ask which one was meant.
         if (arg.rfind("--", 0) == 0 && !given.insert(arg).second) {
             return {std::nullopt, arg + " is given more than once"};

@@ -7,6 +7,7 @@
 #include "engine/TestMode.h"
 #include "engine/Texts.h"
 #include "platform/Format.h"
+#include "platform/Terminal.h"
 
 namespace loadprobe::cli {
 
@@ -48,7 +49,7 @@ void ProgressPrinter::showNews() {
     if (recording_ == nullptr) return;
     if (const std::optional<std::string> line = recording_->news()) {
         endLine();
-        err_ << *line << '\n' << std::flush;
+        err_ << platform::escapeControls(*line) << '\n' << std::flush;
     }
 }
 

@@ -3,11 +3,14 @@
 #include <utility>
 
 #include "platform/Format.h"
+#include "platform/Terminal.h"
 #include "record/WaveRecording.h"
 
 namespace loadprobe::cli {
 
 namespace {
+
+using platform::escapeControls;
 
 constexpr const char* kPrefix = "loadprobe-cli: ";
 constexpr const char* kNoRenderer =
@@ -88,22 +91,24 @@ bool RunRecording::keep(std::ostream& out, std::ostream& err) {
     untap();
     ended_ = true;
     // An event the progress line did not live to show is said here.
-    if (const std::optional<std::string> line = news()) err << *line << '\n';
+    if (const std::optional<std::string> line = news()) err << escapeControls(*line) << '\n';
     const record::WaveRecording::Summary summary = wave_->finish();
     if (!summary.kept) {
         const std::string why = failed_ ? kLostInRun : summary.error;
-        err << kPrefix << format(kNotKept, path_.c_str(), why.c_str()) << '\n' << std::flush;
+        err << kPrefix << escapeControls(format(kNotKept, path_.c_str(), why.c_str())) << '\n'
+            << std::flush;
         return false;
     }
-    out << format(kRecorded, path_.c_str()) << '\n' << std::flush;
+    out << escapeControls(format(kRecorded, path_.c_str())) << '\n' << std::flush;
     if (summary.droppedFrames > 0 && summary.rate > 0) {
         err << kPrefix
-            << format(kDropped, path_.c_str(),
-                      static_cast<double>(summary.droppedFrames) / summary.rate)
+            << escapeControls(format(kDropped, path_.c_str(),
+                                     static_cast<double>(summary.droppedFrames) / summary.rate))
             << '\n';
     }
     for (const uint32_t rate : summary.resampledRates) {
-        err << kPrefix << format(kResampled, path_.c_str(), rate, summary.rate) << '\n';
+        err << kPrefix << escapeControls(format(kResampled, path_.c_str(), rate, summary.rate))
+            << '\n';
     }
     err << std::flush;
     return true;
@@ -113,7 +118,7 @@ void RunRecording::drop(std::ostream& err) {
     untap();
     ended_ = true;
     wave_->discard();
-    err << kPrefix << format(kRunNotSaved, path_.c_str()) << '\n' << std::flush;
+    err << kPrefix << escapeControls(format(kRunNotSaved, path_.c_str())) << '\n' << std::flush;
 }
 
 }  // namespace loadprobe::cli

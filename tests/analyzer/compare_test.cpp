@@ -315,13 +315,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FormatCase{"tsv", TableFormat::Tsv, kTsvHeader,
                    kTsvHeader +
-                       "runs/a,b.xml\tCPU \"X\" 2.4 GHz\tCard\\t|1|\\\\2\\r\\n\x01\xC3\xA9\t"
+                       "runs/a,b.xml\tCPU \"X\" 2.4 GHz\tCard\\t|1|\\\\2\\r\\n\\x01\xC3\xA9\t"
                        "DirectSound 2D\t16\t44100\t240\t3\t12.3457\t0.5000\t2.2500\n"
                        "b.xml\tCPU\tSoft\tEmpty CPU test\t0\t0\t10\t0\t1.0000\t0.1250\t\n"},
         FormatCase{
             "csv", TableFormat::Csv, kCsvHeader,
             kCsvHeader +
-                "\"runs/a,b.xml\",\"CPU \"\"X\"\" 2.4 GHz\",\"Card\t|1|\\2\r\n\x01\xC3\xA9\","
+                "\"runs/a,b.xml\",\"CPU \"\"X\"\" 2.4 GHz\",Card\\t|1|\\\\2\\r\\n\\x01\xC3\xA9,"
                 "DirectSound 2D,16,44100,240,3,12.3457,0.5000,2.2500\r\n"
                 "b.xml,CPU,Soft,Empty CPU test,0,0,10,0,1.0000,0.1250,\r\n"},
         FormatCase{"markdown", TableFormat::Markdown, kMarkdownHeader,
@@ -369,8 +369,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(JsonTextCase{"control_characters",
                                    "a\x1f\x7f"
                                    "b",
-                                   "a\\u001f\x7f"
+                                   "a\\u001f\\u007f"
                                    "b"},
+                      JsonTextCase{"c1_control", "a\xC2\x9B\xC2\xA0", "a\\u009b\xC2\xA0"},
                       JsonTextCase{"four_byte_character", "\xF0\x9F\x8E\xB5", "\xF0\x9F\x8E\xB5"},
                       JsonTextCase{"stray_bytes",
                                    "\xFF"
@@ -379,6 +380,46 @@ INSTANTIATE_TEST_SUITE_P(
                       JsonTextCase{"overlong_slash", "\xC0\xAF", "\\ufffd\\ufffd"},
                       JsonTextCase{"surrogate_half", "\xED\xA0\x80", "\\ufffd\\ufffd\\ufffd"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A spreadsheet runs a cell that starts with =, +, -, @ (or a tab or carriage return it
+// strips) as a formula: such a text gets a leading quote, a negative number does not.
+TEST(CsvCells, ATextThatWouldStartAFormulaIsGuardedAndANumberIsNot) {
+    struct Case {
+        std::string device;
+        std::string cell;
+    };
+    const Case cases[] = {
+        {"=1+2", "'=1+2"},
+        {"+1", "'+1"},
+        {"-2", "'-2"},
+        {"@a", "'@a"},
+        {"\tx", "'\\tx"},
+        {"\rx", "'\\rx"},
+        {"a=b", "a=b"},
+        {" =x", " =x"},
+        {"=a,b", "\"'=a,b\""},
+        {"=\"q\"", "\"'=\"\"q\"\"\""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        std::vector<CompareRow> rows = awkwardRows();
+        rows[0].device = c.device;
+        rows[0].net = -0.5;
+        EXPECT_THAT(table(TableFormat::Csv, rows),
+                    HasSubstr(" 2.4 GHz\"," + c.cell +
+                              ",DirectSound 2D,16,44100,240,3,12.3457,"
+                              "0.5000,-0.5000\r\n"));
+    }
+}
+
+TEST(MarkdownCells, EveryControlIsASpace) {
+    std::vector<CompareRow> rows = awkwardRows();
+    rows[0].device =
+        "a\x1B[2J\xC2\x9B\x7F"
+        "b";
+    EXPECT_THAT(table(TableFormat::Markdown, rows), HasSubstr("| a [2J  b |"));
+}
 
 TEST(TableNumbers, BeyondTheDoubleRangeJsonHasNullAndTheTextFormatsSayInf) {
     std::vector<CompareRow> rows = awkwardRows();

@@ -1,16 +1,23 @@
 // loadprobe-cli on the virtual clock and the fake sound system: arguments, refusals, output
 // and exit codes.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "CliTestFixture.h"
+#include "cli/CliHost.h"
 
 namespace loadprobe::testing {
 namespace {
+
+using ::testing::StartsWith;
 
 TEST_F(CliTest, HelpAndVersionNeedNoDevice) {
     EXPECT_EQ(run({"--help"}), 0);
@@ -188,6 +195,88 @@ TEST_F(CliTest, ListsDevicesTabSeparated) {
                                                     "1\tPlain Two (two.so)\t64\t2\t0\t0\t0\t0"}));
     // The listing plays nothing: not even the wave reader's line reaches standard error.
     EXPECT_EQ(err.str(), "");
+}
+
+// A device's name is the driver's text: listed, and quoted in a message, it keeps its line and
+// its columns and shows its control characters escaped; an accented name stays as it is.
+TEST_F(CliTest, DeviceNamesReachTheTerminalEscaped) {
+    struct Case {
+        std::string name;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"\x1B]0;title\x07", "\\x1b]0;title\\x07"},
+        {"\x1B[2J", "\\x1b[2J"},
+        {"\xC2\x9B"
+         "2J",
+         "\\xc2\\x9b2J"},
+        {"a\x7F"
+         "b",
+         "a\\x7fb"},
+        {"Card\t64\n9\tForged", "Card\\t64\\n9\\tForged"},
+        {"x\nloadprobe-cli: forged", "x\\nloadprobe-cli: forged"},
+        {"St\xC3\xA9r\xC3\xA9o", "St\xC3\xA9r\xC3\xA9o"},
+    };
+    for (const Case& c : cases) sound.addDevice(c.name, "h.so");
+    ASSERT_EQ(run({"--list-devices"}), 0);
+    const auto lines = outLines();
+    ASSERT_EQ(lines.size(), 2 + std::size(cases)) << out.str();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string& line = lines[2 + i];
+        EXPECT_THAT(line, StartsWith(std::to_string(2 + i) + "\t" + cases[i].shown + " (h.so)\t"));
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 7) << line;
+        EXPECT_EQ(line.find('\x1B'), std::string::npos) << line;
+    }
+    EXPECT_EQ(err.str(), "");
+
+    // Refused for --record, a device is named on one line.
+    recording = {[](const sound::Guid&) { return false; },
+                 [](std::shared_ptr<sound::api::OutputTap>) {}};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].shown);
+        EXPECT_EQ(run({"--device", std::to_string(2 + i), "--record", "run.wav"}), 2);
+        EXPECT_EQ(err.str(), "loadprobe-cli: --record needs the software renderer: device " +
+                                 std::to_string(2 + i) + " is " + cases[i].shown +
+                                 " (h.so); no software renderer is listed\n");
+    }
+}
+
+// The host's message boxes and console lines keep their own line feeds; a name they quote
+// (a path, a file) reaches the terminal escaped, whether shown at once or held back.
+TEST(CliHostLines, KeepTheirLinesAndEscapeWhatTheyQuote) {
+    std::ostringstream err;
+    cli::CliHost host(err, {});
+    host.consoleText("Cannot find file \x1B]0;t\x07.wav\n");  // held until a run plays
+    host.messageBox("Cannot save a\x1B[2J.xml\nSee the log", "", platform::MessageIcon::Error);
+    host.holdBoxes();
+    host.messageBox("held \xC2\x9B\t", "", platform::MessageIcon::Error);
+    host.releaseBoxes();
+    host.releaseConsole();
+    EXPECT_EQ(err.str(),
+              "Cannot save a\\x1b[2J.xml\nSee the log\n"
+              "held \\xc2\\x9b\\t\n"
+              "Cannot find file \\x1b]0;t\\x07.wav\n");
+}
+
+// The program takes no files: after "--" any argument is refused, an option's name too.
+TEST_F(CliTest, NothingMayFollowTheEndOfTheOptions) {
+    for (const char* operand : {"--help", "--version", "results.xml", "--"}) {
+        SCOPED_TRACE(operand);
+        EXPECT_EQ(run({"--list-devices", "--", operand}), 2);
+        EXPECT_EQ(out.str(), "");
+        EXPECT_EQ(err.str(), std::string("loadprobe-cli: unexpected argument '") + operand +
+                                 "' after -- (loadprobe-cli takes no files)\n");
+    }
+    // A name from the terminal is escaped in the message too.
+    EXPECT_EQ(run({"--", "\x1B[2J"}), 2);
+    EXPECT_EQ(err.str(),
+              "loadprobe-cli: unexpected argument '\\x1b[2J' after -- (loadprobe-cli takes no "
+              "files)\n");
+    // Nothing after it: the options before it stand.
+    EXPECT_EQ(run({"--list-devices", "--"}), 0);
+    EXPECT_EQ(outLines().size(), 2u);
+    EXPECT_EQ(run({"--help", "--"}), 0);
+    EXPECT_NE(out.str().find("--list-devices"), std::string::npos);
 }
 
 TEST_F(CliTest, RunPrintsOneLinePerSetAndTheFileName) {

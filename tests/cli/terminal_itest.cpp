@@ -3,12 +3,16 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/ProgramRun.h"
+#include "support/SmallFileSystem.h"
 #include "support/TempDir.h"
 
 namespace loadprobe::testing {
@@ -74,6 +78,46 @@ TEST_F(CliTerminal, TheLibrariesSpeakOnlyWhenAsked) {
         ASSERT_FALSE(lines.empty());
         for (const auto& line : lines) EXPECT_EQ(split(line, '\t').size(), 8u) << line;
         EXPECT_THAT(lines.back(), HasSubstr("\tSoftware renderer (no output)"));
+    }
+}
+
+// Where the sound server's client library is installed, OpenAL Soft loads it, and it looks for
+// the user's server under the home folder: with HOME unset it makes folders under the home of
+// the password database and in the temporary folder, with HOME read-only it says twice on
+// standard error that it cannot. A device list does neither, and finds the same devices.
+TEST_F(CliTerminal, AListWithoutAUsableHomeMakesNoFolderAndSaysNothing) {
+    const SmallFileSystem home("home", SmallFileSystem::Kind::ReadOnly);
+    if (!home.mounted()) GTEST_SKIP() << home.reason();
+    const std::filesystem::path tmp = std::filesystem::current_path() / "tmp";
+    std::filesystem::create_directory(tmp);
+    const passwd* user = ::getpwuid(::getuid());
+    ASSERT_NE(user, nullptr);
+    const std::filesystem::path userFolder = std::filesystem::path(user->pw_dir) / ".config/pulse";
+    const bool userFolderBefore = std::filesystem::exists(userFolder);
+    const std::vector<std::string> untouched = {"PULSE_SERVER", "XDG_RUNTIME_DIR", "ALSOFT_DRIVERS",
+                                                "ALSOFT_LOGLEVEL"};
+    struct Case {
+        const char* name;
+        std::vector<std::string> set;
+        std::vector<std::string> unset;
+    };
+    const std::string homeVariable = "HOME=" + std::filesystem::absolute(home.path()).string();
+    const Case cases[] = {
+        {"HOME unset", {"TMPDIR=" + tmp.string()}, {"HOME"}},
+        {"HOME read-only", {"TMPDIR=" + tmp.string(), homeVariable}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> unset = c.unset;
+        unset.insert(unset.end(), untouched.begin(), untouched.end());
+        const ProgramRun run = runProgram(LOADPROBE_CLI, {"--list-devices"}, {c.set, unset});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_THAT(run.out, HasSubstr("\tSoftware renderer (no output)"));
+        EXPECT_TRUE(std::filesystem::is_empty(tmp));
+        if (!userFolderBefore) {
+            EXPECT_FALSE(std::filesystem::exists(userFolder));
+        }
     }
 }
 

@@ -11,6 +11,17 @@ namespace loadprobe::sound::openal {
 // and ALSA's error handler. Call it before the first OpenAL call, since OpenAL Soft reads its
 // log level once, when it starts. A level the user set in ALSOFT_LOGLEVEL stands. With
 // `verbose`, our own line for each OpenAL call that fails is printed too (AlError.h).
+// Either way the sound server's client is kept out of an unusable home (keepServerClientHome).
 void routeLibraryMessages(bool verbose);
+
+// Where installed, OpenAL Soft loads the PulseAudio client library, which looks for the user's
+// server under $HOME: without XDG_RUNTIME_DIR it makes ~/.config/pulse and a folder in the
+// temporary folder linked from there, and with HOME read-only it says twice on standard error
+// (whatever the log level) that it could not. With HOME unset or not writable no server of the
+// user can be announced there, so the client is given, in PULSE_SERVER, the other places it
+// would look: the user's runtime folder when XDG_RUNTIME_DIR names one, then the system-wide
+// server. It then makes no folder and prints nothing, and finds the same servers it would have
+// found. A PULSE_SERVER the user set stands, and a writable home is left as it is.
+void keepServerClientHome();
 
 }  // namespace loadprobe::sound::openal
