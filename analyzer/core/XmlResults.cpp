@@ -9,8 +9,8 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <optional>
 #include <system_error>
@@ -171,7 +171,8 @@ std::string resolveReferences(std::string_view raw) {
 
 // Resolves the references in every text and attribute value of the tree. The walk is the
 // parser's own, without recursion, so a deeply nested file cannot exhaust the stack; the first
-// bad reference stops it and is rethrown once the walk is out of the parser's code.
+// bad reference, or memory that runs out, stops it and is rethrown once the walk is out of the
+// parser's code.
 class ReferenceResolver final : public pugi::xml_tree_walker {
 public:
     bool for_each(pugi::xml_node& node) override {
@@ -179,15 +180,15 @@ public:
             if (node.type() == pugi::node_pcdata) resolve(node);
             for (pugi::xml_attribute attribute : node.attributes()) resolve(attribute);
             return true;
-        } catch (const XmlFormatError& error) {
-            error_ = error;
+        } catch (...) {
+            error_ = std::current_exception();
             return false;
         }
     }
 
     void resolveIn(pugi::xml_document& document) {
         document.traverse(*this);
-        if (error_) throw *error_;
+        if (error_) std::rethrow_exception(error_);
     }
 
 private:
@@ -199,7 +200,7 @@ private:
         if (!holder.set_value(text.data(), text.size())) throw ResultsMemoryError(kOutOfMemory);
     }
 
-    std::optional<XmlFormatError> error_;
+    std::exception_ptr error_;
 };
 
 // ---- memory ----
