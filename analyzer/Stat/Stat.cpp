@@ -147,6 +147,50 @@ OutlierRule outlierRule(std::span<const double> samples, Distribution probabilit
     return OutlierRule{m, NormalQuantile(p, message, probability) * s};
 }
 
+bool allFinite(std::span<const double> values) {
+    return std::ranges::all_of(values, [](double value) { return std::isfinite(value); });
+}
+
+// The largest magnitude; non-zero for a set whose plain sums overflowed.
+double largestMagnitude(std::span<const double> values) {
+    double largest = 0.0;
+    for (const double value : values) largest = std::max(largest, std::fabs(value));
+    return largest;
+}
+
+// The mean of samples whose plain sum overflows: each divided by the largest magnitude first,
+// so that the sum stays within n and the mean within that magnitude.
+double scaledMean(std::span<const double> values) {
+    const double scale = largestMagnitude(values);
+    double sum = 0.0;
+    for (const double value : values) sum += value / scale;
+    return sum / static_cast<double>(values.size()) * scale;
+}
+
+// The deviation of samples whose plain squares overflow. The deviation does not change when
+// every sample is shifted by the same amount: shifted by the first sample (identical samples
+// become exact zeros) and divided by the largest magnitude (each difference within 2), the sum
+// of squares cannot overflow; only a spread truly beyond the largest double stays infinite.
+double scaledDeviation(std::span<const double> values) {
+    const double scale = largestMagnitude(values);
+    const double first = values.front() / scale;
+    std::vector<double> shifted;
+    shifted.reserve(values.size());
+    for (const double value : values) shifted.push_back(value / scale - first);
+    double sum = 0.0;
+    for (const double value : shifted) sum += value;
+    const double mean = sum / static_cast<double>(shifted.size());
+    double squares = 0.0;
+    for (const double value : shifted) squares += (value - mean) * (value - mean);
+    return std::sqrt(squares / static_cast<double>(shifted.size() - 1)) * scale;
+}
+
+double plainMean(std::span<const double> values) {
+    double sum = 0.0;
+    for (const double value : values) sum += value;
+    return sum / static_cast<double>(values.size());
+}
+
 }  // namespace
 
 double NormalDensity(double x) {
@@ -205,9 +249,9 @@ double NormalQuantile(double p, const MessageSink& message, Distribution probabi
 
 double Mean(std::span<const double> values) {
     if (values.empty()) throw std::domain_error("mean of no samples");
-    double sum = 0.0;
-    for (const double value : values) sum += value;
-    return sum / static_cast<double>(values.size());
+    const double mean = plainMean(values);
+    if (std::isfinite(mean) || !allFinite(values)) return mean;
+    return scaledMean(values);
 }
 
 double StandardDeviation(std::span<const double> values) {
@@ -217,7 +261,19 @@ double StandardDeviation(std::span<const double> values) {
     const double mean = Mean(values);
     double sum = 0.0;
     for (const double value : values) sum += std::pow(value - mean, 2.0);
-    return std::sqrt(sum / static_cast<double>(values.size() - 1));
+    const double deviation = std::sqrt(sum / static_cast<double>(values.size() - 1));
+    if (std::isfinite(deviation) || !allFinite(values)) return deviation;
+    return scaledDeviation(values);
+}
+
+std::string SetName(int number, const std::string& modeText, const std::string& deviceText) {
+    return "set " + std::to_string(number) + " (" + modeText + ", " + deviceText + ")";
+}
+
+void RequireFinite(double mean, double standardDeviation, const std::string& setName) {
+    if (!std::isfinite(mean) || !std::isfinite(standardDeviation)) {
+        throw NotFiniteError(kNotFiniteStart + setName + kNotFiniteEnd);
+    }
 }
 
 void RejectOutliers(std::vector<double>& samples, const std::string& modeText,

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,26 @@ double NormalQuantile(double p, const MessageSink& message,
 
 // Mean and sample standard deviation (divisor n - 1), summed in list order. The deviation of
 // one value is 0. Both throw std::domain_error for no values: they divide by zero.
+// Where that plain sum overflows (samples near the largest double), the figure is worked out
+// again on the samples divided by the largest magnitude, the deviation also shifted by the
+// first sample, so that a finite result is found whenever there is one and identical samples
+// have no spread. Sets whose plain figures are finite never take that path.
 double Mean(std::span<const double> values);
 double StandardDeviation(std::span<const double> values);
+
+inline constexpr const char* kNotFiniteStart = "The mean or standard deviation of ";
+inline constexpr const char* kNotFiniteEnd = " is beyond the range of numbers";
+
+// A set whose mean or standard deviation has no finite value; what() names the set.
+struct NotFiniteError : std::range_error {
+    using std::range_error::range_error;
+};
+
+// The name of a set in messages: "set 2 (DirectSound 2D, Software renderer)", numbered from 1.
+std::string SetName(int number, const std::string& modeText, const std::string& deviceText);
+
+// Throws NotFiniteError naming the set unless both figures are finite.
+void RequireFinite(double mean, double standardDeviation, const std::string& setName);
 
 // Removes, pass by pass, the samples too far above the mean, as the analysis does for one set;
 // reports a set with too many as a failed test through message. A pass that finds every

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <ostream>
 
@@ -69,8 +70,10 @@ std::optional<ChartLines> selectedLines(const Analyzer& analyzer, int column, Cl
 // The file is read here rather than behind the open dialog, so that one that cannot be read is
 // reported with its reason instead of the window's one message.
 int load(const CliOptions& options, std::ostream& out, std::ostream& err) {
+    // Only a name that is plainly not there is "no such file"; one that cannot be looked at (too
+    // long, behind a folder without permission) is refused below with the system's reason.
     std::error_code error;
-    if (!std::filesystem::exists(options.file, error)) {
+    if (!std::filesystem::exists(options.file, error) && !error) {
         return usageError(err, options.file + ": no such file");
     }
     std::string bytes;
@@ -78,6 +81,10 @@ int load(const CliOptions& options, std::ostream& out, std::ostream& err) {
         bytes = ReadResultsFile(options.file);
     } catch (const ResultsFileError& unread) {
         return failure(err, options.file + ": " + unread.what());
+    } catch (const ResultsMemoryError& tooLarge) {
+        return failure(err, options.file + ": " + tooLarge.what());
+    } catch (const std::bad_alloc&) {
+        return failure(err, options.file + ": " + kOutOfMemory);
     }
     CliUi terminal(options.file, err);
     Analyzer analyzer(terminal);

@@ -19,13 +19,12 @@ int main(int argc, char** argv) {
         std::cerr << "loadscope-cli: " << parsed.error << '\n';
         return 2;
     }
-    // The chart is a widget: pictures need an application, without a display unless the caller
-    // chose a platform.
+    // The chart is a widget: pictures need an application. It is always the offscreen one, as
+    // a table or a picture needs no display, and a platform chosen for the desktop (empty,
+    // unknown, or one whose display is not there) would abort the program in Qt's start.
     std::optional<QApplication> app;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     if (parsed.options->drawsPicture()) {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        }
         ui::routeQtMessages(parsed.options->verbose);
         app.emplace(argc, argv);
         ui::useDotDecimalSeparator();

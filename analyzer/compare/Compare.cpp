@@ -4,6 +4,7 @@
 #include <charconv>
 #include <exception>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #include "Stat/Summary.h"
@@ -23,8 +24,10 @@ std::string readBytes(const std::string& path) {
         return ReadResultsFile(path);
     } catch (const ResultsFileError& unread) {
         throw CompareError(unread.what());
-    } catch (const std::exception&) {
-        throw CompareError(kFormatError);  // no memory for it: the window says no more
+    } catch (const ResultsMemoryError& tooLarge) {
+        throw CompareError(tooLarge.what());
+    } catch (const std::bad_alloc&) {
+        throw CompareError(kOutOfMemory);
     }
 }
 
@@ -45,7 +48,7 @@ int32_t wholeNumber(const std::string& text) {
 }
 
 CompareRow summarized(const std::string& path, const std::string& cpu, const TResultsSet& set,
-                      const stat::MessageSink& message) {
+                      int number, const stat::MessageSink& message) {
     CompareRow row;
     row.file = path;
     row.cpu = cpu;
@@ -59,6 +62,8 @@ CompareRow summarized(const std::string& path, const std::string& cpu, const TRe
     row.samplesRemoved = summary.samplesRemoved;
     row.mean = summary.mean;
     row.standardDeviation = summary.standardDeviation;
+    stat::RequireFinite(row.mean, row.standardDeviation,
+                        stat::SetName(number, set.ModeText, set.DeviceText));
     return row;
 }
 
@@ -89,8 +94,9 @@ std::vector<CompareRow> analysed(const std::string& path, std::string_view bytes
     if (file.sets.empty()) throw XmlFormatError("no set");
     std::vector<CompareRow> rows;
     rows.reserve(file.sets.size());
-    for (const TResultsSet& set : file.sets) {
-        rows.push_back(summarized(path, file.cpu, set, message));
+    for (size_t index = 0; index < file.sets.size(); ++index) {
+        rows.push_back(
+            summarized(path, file.cpu, file.sets[index], static_cast<int>(index) + 1, message));
     }
     return rows;
 }
@@ -113,8 +119,14 @@ std::vector<CompareRow> readCompareRows(const std::string& path, const stat::Mes
     std::vector<CompareRow> rows;
     try {
         rows = analysed(path, bytes, message);
+    } catch (const ResultsMemoryError& exhausted) {
+        throw CompareError(exhausted.what());
+    } catch (const std::bad_alloc&) {
+        throw CompareError(kOutOfMemory);
+    } catch (const stat::NotFiniteError& beyond) {
+        throw CompareError(beyond.what());
     } catch (const std::exception&) {
-        // Whatever stops the load, the window shows this one message for it.
+        // Whatever else stops the load, the window shows this one message for it.
         throw CompareError(kFormatError);
     }
     addNetLoad(rows);

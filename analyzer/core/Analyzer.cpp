@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
+#include <new>
 #include <system_error>
 
 #include "Stat/Stat.h"
@@ -145,16 +146,28 @@ void Analyzer::GetDataBtnClick() {
     const std::optional<std::string> chosen = ui_.chooseFile();
     if (!chosen) return;
     const std::filesystem::path path(*chosen);
+    // A name that cannot even be looked at (too long, behind a folder without permission) is
+    // reported below with the system's reason; only one that is not there is passed over.
     std::error_code error;
-    if (!std::filesystem::exists(path, error)) return;
+    if (!std::filesystem::exists(path, error) && !error) return;
+    const std::string fileName = path.filename().string();
     std::string bytes;
     try {
         bytes = ReadResultsFile(path.string());
+    } catch (const ResultsAccessError& refused) {
+        ui_.messageBox(fileName + ": " + refused.what());
+        return;
+    } catch (const ResultsMemoryError& tooLarge) {
+        ui_.messageBox(fileName + ": " + tooLarge.what());
+        return;
+    } catch (const std::bad_alloc&) {
+        ui_.messageBox(fileName + ": " + kOutOfMemory);
+        return;
     } catch (const std::exception&) {
         ui_.messageBox(kFormatError);
         return;
     }
-    loadDocument(bytes, path.filename().string());
+    loadDocument(bytes, fileName);
 }
 
 void Analyzer::loadDocument(std::string_view bytes, const std::string& fileName) {
@@ -176,6 +189,12 @@ void Analyzer::loadDocument(std::string_view bytes, const std::string& fileName)
             ResultsAfter.Sets.push_back(std::move(after));
         }
         GoBtnClick();
+    } catch (const ResultsMemoryError& exhausted) {
+        ui_.messageBox(fileName + ": " + exhausted.what());
+    } catch (const std::bad_alloc&) {
+        ui_.messageBox(fileName + ": " + kOutOfMemory);
+    } catch (const stat::NotFiniteError& beyond) {
+        ui_.messageBox(beyond.what());
     } catch (const std::exception&) {
         ui_.messageBox(kFormatError);
     }
@@ -189,6 +208,14 @@ void Analyzer::GoBtnClick() {
         std::vector<double> samples = set.Samples.Values();
         stat::RejectOutliers(samples, set.ModeText, message);
         set.Samples.Assign(samples);
+    }
+    // The grid shows no figure that is not a number: a set without finite figures stops the
+    // load, named in its message.
+    for (size_t index = 0; index < ResultsAfter.Sets.size(); ++index) {
+        const TResultsSet& set = ResultsAfter.Sets[index];
+        stat::RequireFinite(
+            set.Mean(), set.StandardDeviation(),
+            stat::SetName(static_cast<int>(index) + 1, set.ModeText, set.DeviceText));
     }
     DrawButtonClick();
 }

@@ -82,8 +82,11 @@ public:
     void GetDataBtnClick();
     // The load from the parsing on, for a file already read into memory: empties both
     // collections, then reads, analyses and fills the grid as GetDataBtnClick does after the
-    // dialog. Every failure is reported as the one message kFormatError.
+    // dialog. A failure is reported as the one message kFormatError, except for memory that
+    // runs out ("FILE: " + kOutOfMemory) and a set whose figures are not finite (the
+    // NotFiniteError's text).
     void loadDocument(std::string_view bytes, const std::string& fileName);
+    // Throws stat::NotFiniteError for a set whose figures after the rejection are not finite.
     void GoBtnClick();
     void DrawButtonClick();
     // The two lines of the set in grid column `column`; throws ListIndexError.

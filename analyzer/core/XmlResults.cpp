@@ -1,16 +1,22 @@
 #include "core/XmlResults.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <exception>
+#include <fstream>
 #include <optional>
 #include <system_error>
 #include <utility>
+
+#include "platform/LinuxPlatform.h"
 
 namespace loadscope {
 
@@ -165,7 +171,8 @@ std::string resolveReferences(std::string_view raw) {
 
 // Resolves the references in every text and attribute value of the tree. The walk is the
 // parser's own, without recursion, so a deeply nested file cannot exhaust the stack; the first
-// bad reference stops it and is rethrown once the walk is out of the parser's code.
+// bad reference, or memory that runs out, stops it and is rethrown once the walk is out of the
+// parser's code.
 class ReferenceResolver final : public pugi::xml_tree_walker {
 public:
     bool for_each(pugi::xml_node& node) override {
@@ -173,15 +180,15 @@ public:
             if (node.type() == pugi::node_pcdata) resolve(node);
             for (pugi::xml_attribute attribute : node.attributes()) resolve(attribute);
             return true;
-        } catch (const XmlFormatError& error) {
-            error_ = error;
+        } catch (...) {
+            error_ = std::current_exception();
             return false;
         }
     }
 
     void resolveIn(pugi::xml_document& document) {
         document.traverse(*this);
-        if (error_) throw *error_;
+        if (error_) std::rethrow_exception(error_);
     }
 
 private:
@@ -190,13 +197,48 @@ private:
         const std::string_view raw = holder.value();
         if (raw.find('&') == std::string_view::npos) return;
         const std::string text = resolveReferences(raw);
-        if (!holder.set_value(text.data(), text.size())) {
-            throw XmlFormatError("out of memory for a text");
-        }
+        if (!holder.set_value(text.data(), text.size())) throw ResultsMemoryError(kOutOfMemory);
     }
 
-    std::optional<XmlFormatError> error_;
+    std::exception_ptr error_;
 };
+
+// ---- memory ----
+
+constexpr uint64_t kMegabyte = uint64_t{1} << 20;
+
+// The size of this process's address space, from /proc/self/statm (in pages).
+std::optional<uint64_t> addressSpaceInUse() {
+    std::ifstream statm("/proc/self/statm");
+    uint64_t pages = 0;
+    if (!(statm >> pages)) return std::nullopt;
+    return pages * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// What RLIMIT_AS leaves of the address space; nothing without a limit.
+std::optional<uint64_t> addressSpaceLeft() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return std::nullopt;
+    }
+    const std::optional<uint64_t> used = addressSpaceInUse();
+    if (!used) return std::nullopt;
+    return limit.rlim_cur > *used ? limit.rlim_cur - *used : 0;
+}
+
+std::string megabytes(uint64_t bytes) {
+    return std::to_string((bytes + kMegabyte / 2) / kMegabyte);
+}
+
+// A file whose load would not fit is refused before it is read.
+void refuseBeyondMemory(uint64_t fileBytes) {
+    const uint64_t needed = MemoryForResultsFile(fileBytes);
+    const std::optional<uint64_t> available = AvailableMemory();
+    if (available && needed > *available) {
+        throw ResultsMemoryError(kNeedsMemory + megabytes(needed) + kMemoryAvailable +
+                                 megabytes(*available) + kMemoryAvailableEnd);
+    }
+}
 
 // ---- reading the file ----
 
@@ -216,7 +258,7 @@ private:
 };
 
 [[noreturn]] void failed(const char* what, int error) {
-    throw ResultsFileError(what + std::string(std::strerror(error)));
+    throw ResultsAccessError(what + std::string(std::strerror(error)));
 }
 
 const char* kindOf(mode_t mode) {
@@ -354,7 +396,22 @@ std::string ReadResultsFile(const std::string& path) {
     if (file.get() < 0) failed(kCannotOpen, errno);
     if (::fstat(file.get(), &status) != 0) failed(kCannotRead, errno);
     refuseUnreadable(status);
+    refuseBeyondMemory(static_cast<uint64_t>(status.st_size));
     return readToEnd(file.get(), static_cast<uint64_t>(status.st_size));
+}
+
+uint64_t MemoryForResultsFile(uint64_t fileBytes) {
+    return fileBytes * kMemoryPerFileByte + kMemoryPerLoad;
+}
+
+std::optional<uint64_t> AvailableMemory() {
+    const uint64_t system = loadprobe::platform::LinuxPlatform().availableMemory();
+    std::optional<uint64_t> available;
+    if (system > 0) available = system;
+    if (const std::optional<uint64_t> left = addressSpaceLeft()) {
+        available = std::min(available.value_or(*left), *left);
+    }
+    return available;
 }
 
 void LoadResultsDocument(pugi::xml_document& document, std::string_view bytes) {
@@ -367,6 +424,7 @@ void LoadResultsDocument(pugi::xml_document& document, std::string_view bytes) {
                                   pugi::parse_ws_pcdata_single | pugi::parse_fragment;
     const pugi::xml_parse_result parsed =
         document.load_buffer(bytes.data(), bytes.size(), kOptions, pugi::encoding_auto);
+    if (parsed.status == pugi::status_out_of_memory) throw ResultsMemoryError(kOutOfMemory);
     if (!parsed) throw XmlFormatError(std::string("not well-formed: ") + parsed.description());
     // XML allows one element at the top and nothing but blanks, comments and processing
     // instructions beside it; not even a reference to a blank.

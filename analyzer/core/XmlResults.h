@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <pugixml.hpp>
 #include <stdexcept>
 #include <string>
@@ -135,6 +136,37 @@ struct ResultsFileError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The system refused to open or read the file (no permission, a name too long, an I/O error);
+// what() ends with the system's own text for it.
+struct ResultsAccessError : ResultsFileError {
+    using ResultsFileError::ResultsFileError;
+};
+
+// The file's tree does not fit the memory there is, or the memory ran out while it was built;
+// what() says which, to follow the file's name.
+struct ResultsMemoryError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// What the parsed tree and the analysis's copies of a results file take at their peak, per byte
+// of the file, for the densest content a file has (short samples, each in its own two
+// elements); blanks and comments take less.
+inline constexpr uint64_t kMemoryPerFileByte = 18;
+// What a load takes whatever the file's size.
+inline constexpr uint64_t kMemoryPerLoad = uint64_t{16} << 20;
+
+inline constexpr const char* kNeedsMemory = "needs about ";
+inline constexpr const char* kMemoryAvailable = " MB of memory, ";
+inline constexpr const char* kMemoryAvailableEnd = " MB available";
+inline constexpr const char* kOutOfMemory = "ran out of memory while it was read";
+
+// The memory a load of a results file of that many bytes takes at its peak.
+uint64_t MemoryForResultsFile(uint64_t fileBytes);
+
+// What this process may still take: the smaller of the system's available memory and what its
+// address space limit (RLIMIT_AS) leaves; nothing for neither known.
+std::optional<uint64_t> AvailableMemory();
+
 // No results file comes near this; anything larger is refused before a byte of it is read.
 inline constexpr uint64_t kMaxResultsFileBytes = uint64_t{1} << 30;
 
@@ -151,13 +183,16 @@ inline constexpr const char* kCannotRead = "cannot be read: ";
 
 // The whole content of a results file. Only a regular file of at most kMaxResultsFileBytes is
 // read: a directory, a FIFO or a device throws ResultsFileError without being waited on or
-// read, as do a larger file and any failure to open or read.
+// read, as does a larger file; a failure to open or read throws ResultsAccessError. A file
+// whose load would need more memory than AvailableMemory() throws ResultsMemoryError before a
+// byte of it is read.
 std::string ReadResultsFile(const std::string& path);
 
 // Parses a whole file held in memory. Throws XmlFormatError when it is not well-formed XML
 // (as far as the parser checks, plus exactly one document element and no text beside it, and
-// every reference one of XML's own five entities or a character reference). A DOCTYPE is
-// passed over; an entity it declares is never expanded, and a document that uses one fails.
+// every reference one of XML's own five entities or a character reference), and
+// ResultsMemoryError when the parser runs out of memory. A DOCTYPE is passed over; an entity
+// it declares is never expanded, and a document that uses one fails.
 void LoadResultsDocument(pugi::xml_document& document, std::string_view bytes);
 
 // The view of the document element; throws XmlFormatError unless it is "TestResults".

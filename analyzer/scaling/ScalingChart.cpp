@@ -14,21 +14,13 @@
 #include "mainform/UiTexts.h"
 #include "scaling/ScalingErrorBars.h"
 #include "scaling/ScalingLegend.h"
+#include "scaling/ScalingStyle.h"
 #include "scaling/ScalingTexts.h"
+#include "scaling/ScalingUnlistedLines.h"
 
 namespace loadscope::ui {
 
 namespace {
-
-// Colours that stay apart from each other on white, in the order lines take them.
-const std::array<QColor, 12> kPalette = {
-    QColor(31, 119, 180),  QColor(214, 39, 40), QColor(44, 160, 44),   QColor(255, 127, 14),
-    QColor(148, 103, 189), QColor(140, 86, 75), QColor(227, 119, 194), QColor(23, 190, 207),
-    QColor(188, 189, 34),  QColor(90, 90, 90),  QColor(0, 0, 128),     QColor(128, 128, 0)};
-
-constexpr qreal kLineWidth = 2;
-constexpr qreal kMarkerSize = 8;
-constexpr qreal kBaselinePointSize = 3;
 
 QFont textFont(int pixels, bool bold = false) {
     QFont font(kWindowFont);
@@ -140,6 +132,10 @@ ScalingChartView::ScalingChartView(QWidget* parent)
     bars->watch(*sources_);
     bars->watch(*load_);
     bars_ = bars.release();  // a child of the chart
+    auto unlisted = std::make_unique<ScalingUnlistedLines>(chart);
+    unlisted->watch(*sources_);
+    unlisted->watch(*load_);
+    unlisted_ = unlisted.release();  // a child of the chart
     setRenderHint(QPainter::Antialiasing, true);
     setRubberBand(QChartView::RectangleRubberBand);
     showRows({}, LoadAxis::Total);
@@ -153,9 +149,17 @@ void ScalingChartView::showRows(std::span<const compare::CompareRow> rows, LoadA
     chart.setTitle(net ? kScalingNetTitle : kScalingTitle);
     load_->setTitleText(net ? kNetLoadAxisTitle : kLoadAxisTitle);
     const std::vector<ScalingLine> lines = scalingLines(rows, axis);
+    std::vector<UnlistedLine> unlisted;
     for (std::size_t k = 0; k < lines.size(); ++k) {
-        addLine(lines[k], kPalette[k % kPalette.size()]);
+        const QColor& colour = kPalette[k % kPalette.size()];
+        if (listedInLegend(k)) {
+            addLine(lines[k], colour);
+        } else {
+            unlisted.push_back({lines[k], colour});
+        }
     }
+    addMoreLinesEntry(lines.size());
+    unlisted_->setLines(std::move(unlisted));
     applyScale(*sources_, sourcesScale(lines));
     applyScale(*load_, loadScale(lines, axis));
     bars_->setBars(errorBarsOf(lines));
@@ -184,6 +188,21 @@ void ScalingChartView::addLine(const ScalingLine& line, const QColor& colour) {
     for (QLegendMarker* entry : chart.legend()->markers(markers)) {
         entry->setVisible(false);
     }
+}
+
+// An entry of its own with no line to draw: its marker has no pen, so only its text shows.
+void ScalingChartView::addMoreLinesEntry(std::size_t lines) {
+    const QString text = moreLinesEntry(lines);
+    if (text.isEmpty()) {
+        return;
+    }
+    auto entry = std::make_unique<QLineSeries>();
+    entry->setName(text);
+    entry->setPen(Qt::NoPen);
+    QLineSeries* series = entry.release();
+    chart()->addSeries(series);  // the chart owns what is added to it
+    series->attachAxis(sources_);
+    series->attachAxis(load_);
 }
 
 QImage renderScalingChart(std::span<const compare::CompareRow> rows, LoadAxis axis) {

@@ -41,6 +41,13 @@ bool wrappedFits(const std::vector<QLegendMarker*>& entries, const QFont& font, 
 
 }  // namespace
 
+QString moreLinesEntry(std::size_t lines) {
+    if (lines <= kMostLegendEntries) {
+        return {};
+    }
+    return kMoreLinesStart + QString::number(lines - kMostLegendEntries) + kMoreLinesEnd;
+}
+
 void labelScalingLegend(QChart& chart, qreal height) {
     QLegend& legend = *chart.legend();
     std::vector<QLegendMarker*> entries;

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <tuple>
 
 #include "scaling/ScalingTexts.h"
@@ -15,8 +16,22 @@ namespace {
 
 using compare::CompareRow;
 
-// Lines are told apart by CPU line, device and mode; a baseline has no mode.
+// Lines are told apart by processor, device and mode; a baseline has no mode.
 using LineKey = std::tuple<std::string, std::string, std::string>;
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// "2599.53" as the clock's "%.2f" writes it: digits, a point, two digits.
+bool isClock(std::string_view text) {
+    const std::size_t point = text.find('.');
+    if (point == 0 || point == std::string_view::npos || text.size() != point + 3) {
+        return false;
+    }
+    const auto digits = [](std::string_view part) { return std::ranges::all_of(part, isDigit); };
+    return digits(text.substr(0, point)) && digits(text.substr(point + 1));
+}
 
 // Collects lines in the order their first set comes.
 class LineCollector {
@@ -24,7 +39,7 @@ public:
     explicit LineCollector(bool withCpu) : withCpu_(withCpu) {}
 
     ScalingLine& line(const CompareRow& row, const std::string& first, bool baseline) {
-        const LineKey key{row.cpu, row.device, baseline ? std::string() : row.mode};
+        const LineKey key{processorName(row.cpu), row.device, baseline ? std::string() : row.mode};
         const auto [at, added] = index_.try_emplace(key, lines_.size());
         if (added) {
             ScalingLine line;
@@ -41,7 +56,7 @@ private:
     std::string name(const CompareRow& row, const std::string& first) const {
         std::string text = first + kNameSeparator + row.device;
         if (withCpu_) {
-            text += kNameSeparator + row.cpu;
+            text += kNameSeparator + processorName(row.cpu);
         }
         return text;
     }
@@ -52,7 +67,9 @@ private:
 };
 
 bool severalCpus(std::span<const CompareRow> rows) {
-    return std::ranges::any_of(rows, [&](const CompareRow& row) { return row.cpu != rows[0].cpu; });
+    const std::string first = processorName(rows[0].cpu);
+    return std::ranges::any_of(
+        rows, [&](const CompareRow& row) { return processorName(row.cpu) != first; });
 }
 
 // The figure a set puts on the chart; none for the idle set, a set without a net value on Net, and
@@ -150,6 +167,19 @@ double beyond(double value, double step) {
 }
 
 }  // namespace
+
+std::string processorName(const std::string& cpuLine) {
+    const std::string_view line(cpuLine);
+    if (!line.ends_with(kClockUnit)) {
+        return cpuLine;
+    }
+    const std::string_view rest = line.substr(0, line.size() - std::string_view(kClockUnit).size());
+    const std::size_t space = rest.rfind(' ');
+    if (space == std::string_view::npos || space == 0 || !isClock(rest.substr(space + 1))) {
+        return cpuLine;
+    }
+    return std::string(rest.substr(0, space));
+}
 
 std::vector<ScalingLine> scalingLines(std::span<const CompareRow> rows, LoadAxis axis) {
     const bool withCpu = !rows.empty() && severalCpus(rows);

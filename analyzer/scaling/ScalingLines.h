@@ -35,10 +35,16 @@ struct ScalingLine {
     std::vector<ScalingMark> marks;  // one per set, in the order of the rows; none on a baseline
 };
 
-// One line per (CPU, device, mode) of the measured sets in order of first appearance, then for
-// Total one idle baseline per (CPU, device). An idle set is drawn at its file's number of
-// sources, taken from the file's other sets; a file with nothing but an idle set has no such
-// number and is left out.
+// The processor of a file's CPU line: the line without the clock measured at the program's
+// start ("Test Processor 2599.53 Mhz" is "Test Processor"); a line of any other form is the
+// processor's name as it stands.
+std::string processorName(const std::string& cpuLine);
+
+// One line per (processor, device, mode) of the measured sets in order of first appearance,
+// then for Total one idle baseline per (processor, device); the processor is the CPU line's
+// processorName, so runs on one machine share their lines whatever clock each measured. An
+// idle set is drawn at its file's number of sources, taken from the file's other sets; a file
+// with nothing but an idle set has no such number and is left out.
 std::vector<ScalingLine> scalingLines(std::span<const compare::CompareRow> rows, LoadAxis axis);
 
 // An axis's range and the distance between its ticks.

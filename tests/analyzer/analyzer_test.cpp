@@ -20,7 +20,9 @@
 #include <vector>
 
 #include "analyzer/RecordingUi.h"
+#include "compare/Compare.h"
 #include "core/XmlResults.h"
+#include "support/FailingXmlAllocation.h"
 #include "support/ResultsXml.h"
 #include "support/TempDir.h"
 
@@ -137,6 +139,84 @@ TEST_F(AnalyzerTest, UnreadableFileIsAFormatError) {
     analyzer.GetDataBtnClick();
     EXPECT_THAT(ui.messages, ElementsAre(kFormatError));
     EXPECT_EQ(ui.caption, kCaption);
+}
+
+// A name the system refuses to look at is reported with the system's reason, never passed over
+// as missing nor called a format error.
+TEST_F(AnalyzerTest, ANameTooLongSaysSo) {
+    const std::string name = std::string(300, 'n') + ".xml";
+    ui.nextFile = (std::filesystem::current_path() / name).string();
+    analyzer.GetDataBtnClick();
+    EXPECT_THAT(ui.messages, ElementsAre(name + ": cannot be opened: File name too long"));
+    EXPECT_EQ(ui.caption, kCaption);
+}
+
+// Root reads any file: each load runs in a child that has become an ordinary user, and prints
+// what the window would show. A file behind a folder the user may not enter is no missing file.
+TEST_F(AnalyzerTest, AFileTheUserMayNotReadSaysPermissionDenied) {
+    std::ofstream("locked.xml") << resultsFile({emptySet({1.0, 2.0})});
+    ASSERT_EQ(::chmod("locked.xml", 0), 0);
+    std::filesystem::create_directory("private");
+    std::ofstream("private/inside.xml") << resultsFile({emptySet({1.0, 2.0})});
+    ASSERT_EQ(::chmod("private", 0700), 0);
+    for (const std::string name : {"locked.xml", "private/inside.xml"}) {
+        SCOPED_TRACE(name);
+        const std::string path = (std::filesystem::current_path() / name).string();
+        const std::string shown = std::filesystem::path(name).filename().string();
+        EXPECT_EXIT(
+            {
+                constexpr uid_t kNobody = 65534;
+                if (::setresgid(kNobody, kNobody, kNobody) != 0 ||
+                    ::setresuid(kNobody, kNobody, kNobody) != 0) {
+                    std::_Exit(2);
+                }
+                RecordingUi child;
+                Analyzer reader(child);
+                child.nextFile = path;
+                reader.GetDataBtnClick();
+                for (const std::string& text : child.messages) {
+                    std::fprintf(stderr, "[%s]", text.c_str());
+                }
+                std::fflush(stderr);
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(0),
+            "^\\[" + shown + ": cannot be opened: Permission denied\\]$");
+    }
+}
+
+// Samples the figures of which overflow the plain sums: identical ones still load with no
+// spread; a set whose spread is beyond every number stops the load, named in the message.
+TEST_F(AnalyzerTest, FiguresBeyondTheRangeOfNumbersNeverReachTheGrid) {
+    const SetText huge{.data = std::vector<std::string>(10, "1e300")};
+    open("huge.xml", resultsFile({emptySet({1.0, 2.0}), huge}));
+    ASSERT_THAT(ui.messages, IsEmpty());
+    EXPECT_EQ(grid().cell(2, 4), "1.00000E+300");
+    EXPECT_EQ(grid().cell(2, 5), "0.0000");
+
+    const SetText apart{.data = {"1.797e308", "-1.797e308"}};
+    open("apart.xml", resultsFile({emptySet({1.0, 2.0}), apart}));
+    EXPECT_THAT(ui.messages,
+                ElementsAre("The mean or standard deviation of set 2 (DirectSound 2D, Software "
+                            "renderer) is beyond the range of numbers"));
+    EXPECT_THAT(ui.calls, ::testing::Not(::testing::Contains("gridChanged")));
+    EXPECT_EQ(grid().cell(2, 4), "1.00000E+300");  // the earlier file's grid stays
+}
+
+// Memory that runs out while the tree is built is named as such, in the window and in the
+// comparison.
+TEST_F(AnalyzerTest, MemoryThatRunsOutIsNamedNotAFormatError) {
+    const std::string xml = resultsFile({emptySet({1.0, 2.0})});
+    std::ofstream("results.xml") << xml;
+    const loadscope::testing::FailingXmlAllocation exhausted;
+    analyzer.loadDocument(xml, "results.xml");
+    EXPECT_THAT(ui.messages, ElementsAre("results.xml: ran out of memory while it was read"));
+    try {
+        compare::readCompareRows("results.xml", [](const std::string&) {});
+        ADD_FAILURE() << "compared without memory";
+    } catch (const compare::CompareError& error) {
+        EXPECT_STREQ(error.what(), kOutOfMemory);
+    }
 }
 
 // Only a regular file is read: anything else, and a file too large to be a results file, ends

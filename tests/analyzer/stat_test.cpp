@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -201,6 +202,76 @@ TEST(MeanAndDeviation, NoSamplesThrowOneSampleHasNoSpread) {
         EXPECT_EQ(Mean(std::vector<double>{value}), value);
         EXPECT_EQ(StandardDeviation(std::vector<double>{value}), 0.0);
     }
+}
+
+// Sets of ordinary samples keep the figures of the plain sums to the last bit: the sums over
+// the samples scaled down are taken only where the plain ones overflow.
+TEST(MeanAndDeviation, OrdinarySetsKeepThePlainSumsBitForBit) {
+    std::mt19937 random(24);
+    std::uniform_real_distribution<double> load(0.0, 100.0);
+    for (int set = 0; set < 200; ++set) {
+        std::vector<double> values(static_cast<size_t>(2 + set % 300));
+        for (double& value : values) value = load(random);
+        double sum = 0.0;
+        for (const double value : values) sum += value;
+        const double mean = sum / static_cast<double>(values.size());
+        double squares = 0.0;
+        for (const double value : values) squares += std::pow(value - mean, 2.0);
+        const double deviation = std::sqrt(squares / static_cast<double>(values.size() - 1));
+        ASSERT_EQ(std::bit_cast<uint64_t>(Mean(values)), std::bit_cast<uint64_t>(mean)) << set;
+        ASSERT_EQ(std::bit_cast<uint64_t>(StandardDeviation(values)),
+                  std::bit_cast<uint64_t>(deviation))
+            << set;
+    }
+}
+
+// Samples near the largest double: identical ones have their value as the mean and no spread,
+// the others a finite figure wherever one exists; only a spread beyond the largest double is
+// not finite, and RequireFinite names the set then.
+TEST(MeanAndDeviation, SamplesNearTheLargestDoubleGiveFiniteFiguresWhereThereAreSome) {
+    constexpr double kHuge = 1.797e308;
+    constexpr double kLargest = std::numeric_limits<double>::max();
+    struct Case {
+        const char* name;
+        std::vector<double> values;
+        double mean;
+        std::optional<double> deviation;  // none: not finite
+    };
+    const Case cases[] = {
+        {"1e300 ten times", std::vector<double>(10, 1e300), 1e300, 0.0},
+        {"1.797e308 ten times", std::vector<double>(10, kHuge), kHuge, 0.0},
+        {"the largest double three times", std::vector<double>(3, kLargest), kLargest, 0.0},
+        {"-1.797e308 four times", std::vector<double>(4, -kHuge), -kHuge, 0.0},
+        {"1.797e308 three times and 0", {kHuge, kHuge, kHuge, 0.0}, kHuge * 0.75, kHuge * 0.5},
+        {"1.797e308 and -1.797e308", {kHuge, -kHuge}, 0.0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double mean = Mean(c.values);
+        const double deviation = StandardDeviation(c.values);
+        EXPECT_DOUBLE_EQ(mean, c.mean);
+        if (c.deviation) {
+            EXPECT_DOUBLE_EQ(deviation, *c.deviation);
+            EXPECT_NO_THROW(RequireFinite(mean, deviation, "set 1 (m, d)"));
+        } else {
+            EXPECT_FALSE(std::isfinite(deviation));
+            try {
+                RequireFinite(mean, deviation, SetName(3, "DirectSound 2D", "Card"));
+                ADD_FAILURE() << "no error";
+            } catch (const NotFiniteError& error) {
+                EXPECT_STREQ(error.what(),
+                             "The mean or standard deviation of set 3 (DirectSound 2D, Card) is "
+                             "beyond the range of numbers");
+            }
+        }
+        // The rejection passes over such sets without figures that are not numbers.
+        Messages messages;
+        const SetSummary summary = SummarizeSet(c.values, "DirectSound 2D", messages.sink());
+        EXPECT_FALSE(std::isnan(summary.mean));
+        EXPECT_FALSE(std::isnan(summary.standardDeviation));
+    }
+    EXPECT_THROW(RequireFinite(std::numeric_limits<double>::infinity(), 0.0, "s"), NotFiniteError);
+    EXPECT_THROW(RequireFinite(1.0, std::numeric_limits<double>::quiet_NaN(), "s"), NotFiniteError);
 }
 
 // Sets for the rejection: a quiet base with a small repeating ripple, and spikes at chosen

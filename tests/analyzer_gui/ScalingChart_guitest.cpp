@@ -15,6 +15,7 @@
 
 #include "scaling/ScalingChart.h"
 #include "scaling/ScalingErrorBars.h"
+#include "scaling/ScalingUnlistedLines.h"
 
 namespace loadscope::testing {
 namespace {
@@ -182,7 +183,7 @@ TEST(ScalingChart, SeveralCpuLinesNameTheirCpuAndFilesAtOneCountShareAPoint) {
     QChart& chart = *view.chart();
 
     const std::vector<QLineSeries*> lines = lineSeries(chart);
-    const std::string intel = std::string(" — ") + kCpu;
+    const std::string intel = " — Intel Pentium 3";  // the processor, without the clock
     ASSERT_THAT(names(lines),
                 ElementsAre("DirectSound 2D — Dev" + intel, "DirectSound 2D — Dev — AMD Athlon",
                             "idle — Dev" + intel));
@@ -202,6 +203,109 @@ TEST(ScalingChart, SeveralCpuLinesNameTheirCpuAndFilesAtOneCountShareAPoint) {
     EXPECT_THAT(bars, ElementsAre(std::pair(3.0, 5.0), std::pair(4.0, 8.0), std::pair(1.5, 2.5)));
     EXPECT_EQ(view.sourcesAxis().max(), 18);
     EXPECT_EQ(view.loadAxis().max(), 9);  // above 6 + 2, in steps of 1
+}
+
+// A CPU line carries the clock measured at each program's start: runs on one machine are one
+// processor, and their sets share the lines.
+TEST(ScalingChart, RunsOnOneMachineShareTheirLinesWhateverClockEachMeasured) {
+    struct NameCase {
+        const char* line;
+        const char* processor;
+    };
+    const NameCase cases[] = {
+        {"AMD EPYC 2595.78 Mhz", "AMD EPYC"},
+        {"Intel Pentium 3 w/ L2 cache 733.10 Mhz", "Intel Pentium 3 w/ L2 cache"},
+        {"AMD K6 (0.25 \xB5m) 0.00 Mhz", "AMD K6 (0.25 \xB5m)"},
+        // Not the clock's form: the line as it stands.
+        {"Unknown CPU (faulure)", "Unknown CPU (faulure)"},
+        {"Cpu 2599 Mhz", "Cpu 2599 Mhz"},
+        {"Cpu 2599.5 Mhz", "Cpu 2599.5 Mhz"},
+        {"Cpu 2599.53 MHz", "Cpu 2599.53 MHz"},
+        {"Cpu -1.00 Mhz", "Cpu -1.00 Mhz"},
+        {"2599.53 Mhz", "2599.53 Mhz"},
+        {"", ""},
+    };
+    for (const NameCase& c : cases) {
+        EXPECT_EQ(ui::processorName(c.line), c.processor) << c.line;
+    }
+
+    // Three single runs of one machine, and one of another.
+    std::vector<CompareRow> rows;
+    const char* clocks[] = {"Test Processor 2599.21 Mhz", "Test Processor 2599.31 Mhz",
+                            "Test Processor 2601.04 Mhz"};
+    for (int run = 0; run < 3; ++run) {
+        const std::string file = "run" + std::to_string(run) + ".xml";
+        const int sources = 8 << run;
+        rows.push_back(row(file, "Dev", kIdle, 0, 1.0, 0.5, std::nullopt, clocks[run]));
+        rows.push_back(
+            row(file, "Dev", k2D, sources, sources * 0.5, 0.5, std::nullopt, clocks[run]));
+    }
+    rows.push_back(row("other.xml", "Dev", k2D, 8, 3.0, 0.5, std::nullopt, "Other 800.00 Mhz"));
+    ui::ScalingChartView view;
+    view.showRows(rows, ui::LoadAxis::Total);
+    const std::vector<QLineSeries*> lines = lineSeries(*view.chart());
+    ASSERT_THAT(names(lines),
+                ElementsAre("DirectSound 2D — Dev — Test Processor", "DirectSound 2D — Dev — Other",
+                            "idle — Dev — Test Processor"));
+    EXPECT_THAT(points(*lines[0]), ElementsAre(QPointF(8, 4), QPointF(16, 8), QPointF(32, 16)));
+    EXPECT_THAT(points(*lines[2]), ElementsAre(QPointF(8, 1), QPointF(16, 1), QPointF(32, 1)));
+
+    // One machine alone names no processor at all.
+    rows.pop_back();
+    view.showRows(rows, ui::LoadAxis::Total);
+    EXPECT_THAT(names(lineSeries(*view.chart())),
+                ElementsAre("DirectSound 2D — Dev", "idle — Dev"));
+}
+
+// However many lines there are, the legend lists the first ones and says how many more are
+// drawn; every line is still drawn.
+TEST(ScalingChart, LegendListsAtMostTwentyLinesAndHowManyMore) {
+    struct Case {
+        int devices;
+        std::size_t entries;
+        std::string last;
+    };
+    const Case cases[] = {
+        {10, 20, "idle — D9"},          // 10 lines and 10 baselines: all listed
+        {11, 21, "\u2026 and 2 more"},  // 22 lines
+        {200, 21, "\u2026 and 380 more"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.devices);
+        std::vector<CompareRow> rows;
+        for (int device = 0; device < c.devices; ++device) {
+            const std::string name = "D" + std::to_string(device);
+            rows.push_back(row(name + ".xml", name, kIdle, 0, 1.0));
+            rows.push_back(row(name + ".xml", name, k2D, 8, 2.0 + device * 0.01));
+        }
+        ui::ScalingChartView view;
+        view.resize(ui::kScalingChartWidth, ui::kScalingChartHeight);
+        view.setAttribute(Qt::WA_DontShowOnScreen);
+        view.show();
+        view.showRows(rows, ui::LoadAxis::Total);
+        QApplication::processEvents();
+        QChart& chart = *view.chart();
+        const std::vector<std::string> entries = legendEntries(chart);
+        ASSERT_EQ(entries.size(), c.entries);
+        EXPECT_EQ(entries.front(), "DirectSound 2D — D0");
+        EXPECT_EQ(entries.back(), c.last);
+        // Each device's line and baseline with its markers, whether listed or not: the listed
+        // ones as series, the others drawn alike by one item, in their own colours.
+        const std::vector<QLineSeries*> lines = lineSeries(chart);
+        const auto listed =
+            std::ranges::count_if(lines, [](const QLineSeries* line) { return line->count() > 0; });
+        EXPECT_EQ(listed, std::min<long>(2 * c.devices, 20));
+        EXPECT_EQ(markerSeries(chart).size(), std::min<std::size_t>(c.devices, 20));
+        const auto& unlisted = view.unlistedLines().lines();
+        EXPECT_EQ(listed + static_cast<long>(unlisted.size()), 2 * c.devices);
+        const auto marked = std::ranges::count_if(
+            unlisted, [](const ui::UnlistedLine& line) { return !line.line.marks.empty(); });
+        EXPECT_EQ(markerSeries(chart).size() + static_cast<std::size_t>(marked),
+                  static_cast<std::size_t>(c.devices));
+        for (std::size_t k = 0; k < unlisted.size(); ++k) {
+            EXPECT_NE(unlisted[k].colour, k > 0 ? unlisted[k - 1].colour : QColor()) << k;
+        }
+    }
 }
 
 TEST(ScalingChart, NetDrawsOnlySetsWithANetLoadAndGoesBelowZero) {

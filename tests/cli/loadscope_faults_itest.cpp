@@ -1,15 +1,19 @@
 // loadscope-cli run as a program against what a file system can do to it: a FIFO, a directory
 // or a device where a results file is expected, a file far too large to be one, a full disk
-// under the picture and a standard output that takes nothing.
+// under the picture and a standard output that takes nothing; and against its surroundings: a
+// file the user may not read, a name too long, a memory limit, any Qt platform setting, and
+// samples whose figures overflow.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -24,6 +28,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 // A program that waits on a FIFO fails the test instead of hanging it.
@@ -51,12 +56,31 @@ protected:
                                     sampleTexts({10.0, 12.5, 11.0, 10.5, 11.5, 12.0})}});
     }
 
-    static ProgramRun cli(std::vector<std::string> args, const std::string& outPath = {}) {
+    static ProgramRun cli(std::vector<std::string> args, const std::string& outPath = {},
+                          const ProgramEnvironment& environment = {}) {
 #ifdef LOADSCOPE_CLI
-        return runProgram(LOADSCOPE_CLI, std::move(args), {}, {outPath, kPatience});
+        return runProgram(LOADSCOPE_CLI, std::move(args), environment, {outPath, kPatience});
 #else
         return {};
 #endif
+    }
+
+    // loadscope-cli started through another program (setpriv, prlimit) with its arguments.
+    static ProgramRun cliThrough(const std::string& program, std::vector<std::string> options,
+                                 const std::vector<std::string>& args) {
+#ifdef LOADSCOPE_CLI
+        options.push_back(LOADSCOPE_CLI);
+        options.insert(options.end(), args.begin(), args.end());
+        return runProgram(program, std::move(options), {}, {{}, kPatience});
+#else
+        return {};
+#endif
+    }
+
+    // As the ordinary user "nobody": root reads any file whatever its permissions say.
+    static ProgramRun cliAsNobody(const std::vector<std::string>& args) {
+        return cliThrough("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups"},
+                          args);
     }
 };
 
@@ -127,6 +151,145 @@ TEST_F(LoadscopeFaults, APictureOnAFullDiskFailsAndLeavesTheOldOneWhole) {
     EXPECT_EQ(fresh.status, 1);
     EXPECT_THAT(fresh.err, HasSubstr("No space left on device"));
     EXPECT_THAT(disk.files(), ElementsAre("chart.png"));
+}
+
+// The name's reason comes from the system, for a file and for each file compared; the others
+// of a comparison still make the table.
+TEST_F(LoadscopeFaults, ANameThatCannotBeOpenedSaysWhy) {
+    std::filesystem::copy_file("good.xml", "locked.xml");
+    ASSERT_EQ(::chmod("locked.xml", 0), 0);
+    std::filesystem::create_directory("private");
+    std::filesystem::copy_file("good.xml", "private/inside.xml");
+    ASSERT_EQ(::chmod("private", 0700), 0);
+    const std::string longName = std::string(300, 'n') + ".xml";
+    struct Case {
+        std::string file;
+        bool asNobody;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"locked.xml", true, "cannot be opened: Permission denied"},
+        {"private/inside.xml", true, "cannot be opened: Permission denied"},
+        {longName, false, "cannot be opened: File name too long"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.substr(0, 40));
+        const auto run = [&c](const std::vector<std::string>& args) {
+            return c.asNobody ? cliAsNobody(args) : cli(args);
+        };
+        const ProgramRun load = run({c.file});
+        ASSERT_FALSE(load.killed);
+        EXPECT_EQ(load.status, 1);
+        EXPECT_EQ(load.err, "loadscope-cli: " + c.file + ": " + c.reason + "\n");
+        EXPECT_THAT(load.out, IsEmpty());
+
+        const ProgramRun compared = run({"--compare", c.file, "good.xml"});
+        EXPECT_EQ(compared.status, 1);
+        EXPECT_EQ(compared.err, "loadscope-cli: " + c.file + ": " + c.reason + "\n");
+        EXPECT_THAT(compared.out, HasSubstr("good.xml\t"));
+    }
+    // The same user reads a file it may read.
+    const ProgramRun readable = cliAsNobody({"good.xml"});
+    EXPECT_EQ(readable.status, 0) << readable.err;
+}
+
+// A file whose tree would not fit under the address space limit is refused before it is read,
+// with what it needs and what there is; a smaller one loads under the same limit. Both are
+// valid results files padded with a comment.
+TEST_F(LoadscopeFaults, AFileThatDoesNotFitTheMemoryLimitIsRefusedWithTheFigures) {
+    const std::string good = readFile("good.xml");
+    const auto padded = [&good](const std::string& name, std::size_t padding) {
+        const std::size_t root = good.find("<TestResults>");
+        std::ofstream(name, std::ios::binary)
+            << good.substr(0, root) << "<!--" << std::string(padding, ' ') << "-->"
+            << good.substr(root);
+    };
+    padded("big.xml", std::size_t{32} << 20);
+    padded("small.xml", std::size_t{1} << 20);
+    const std::vector<std::string> limit = {"--as=" + std::to_string(std::uint64_t{512} << 20)};
+
+    const ProgramRun big = cliThrough("/usr/bin/prlimit", limit, {"big.xml"});
+    ASSERT_FALSE(big.killed);
+    EXPECT_EQ(big.status, 1);
+    std::smatch figures;
+    ASSERT_TRUE(std::regex_match(big.err, figures,
+                                 std::regex("loadscope-cli: big\\.xml: needs about ([0-9]+) MB of "
+                                            "memory, ([0-9]+) MB available\n")))
+        << big.err;
+    EXPECT_EQ(std::stoi(figures[1]), 32 * 18 + 16);
+    EXPECT_LT(std::stoi(figures[2]), 512);
+    EXPECT_THAT(big.out, IsEmpty());
+
+    const ProgramRun small = cliThrough("/usr/bin/prlimit", limit, {"small.xml"});
+    EXPECT_EQ(small.status, 0) << small.err;
+    EXPECT_THAT(small.out, StartsWith("Testing Mode\t"));
+
+    const ProgramRun compared =
+        cliThrough("/usr/bin/prlimit", limit, {"--compare", "big.xml", "small.xml"});
+    EXPECT_EQ(compared.status, 1);
+    EXPECT_THAT(compared.err, StartsWith("loadscope-cli: big.xml: needs about 592 MB of memory"));
+    EXPECT_THAT(compared.out, HasSubstr("small.xml\t"));
+}
+
+// The program needs no display: whatever the platform setting, the table is printed and the
+// pictures are drawn.
+TEST_F(LoadscopeFaults, NoQtPlatformSettingStopsTheTableOrThePictures) {
+    const ProgramEnvironment settings[] = {
+        {{"QT_QPA_PLATFORM="}, {"DISPLAY", "WAYLAND_DISPLAY"}},
+        {{"QT_QPA_PLATFORM=xcb"}, {"DISPLAY", "WAYLAND_DISPLAY"}},
+        {{"QT_QPA_PLATFORM=bogus"}, {}},
+    };
+    for (const ProgramEnvironment& setting : settings) {
+        SCOPED_TRACE(setting.set.front());
+        std::filesystem::remove("plot.png");
+        std::filesystem::remove("scaling.png");
+        const ProgramRun plain = cli({"good.xml"}, {}, setting);
+        EXPECT_EQ(plain.status, 0) << plain.err;
+        EXPECT_THAT(plain.out, StartsWith("Testing Mode\t"));
+        const ProgramRun plotted = cli({"good.xml", "--plot", "2", "plot.png"}, {}, setting);
+        EXPECT_EQ(plotted.status, 0) << plotted.err;
+        EXPECT_THAT(plotted.out, StartsWith("Testing Mode\t"));
+        EXPECT_THAT(readFile("plot.png"), StartsWith("\x89PNG"));
+        const ProgramRun scaling =
+            cli({"--compare", "good.xml", "--plot-scaling", "scaling.png"}, {}, setting);
+        EXPECT_EQ(scaling.status, 0) << scaling.err;
+        EXPECT_THAT(scaling.out, HasSubstr("good.xml\t"));
+        EXPECT_THAT(readFile("scaling.png"), StartsWith("\x89PNG"));
+    }
+}
+
+// Samples near the largest double: a set of identical ones has its value and no spread, one
+// whose spread is beyond every number fails, named; no figure that is not a number appears.
+TEST_F(LoadscopeFaults, FiguresBeyondTheRangeOfNumbersAreNeverPrinted) {
+    using loadscope::testing::resultsFile;
+    using loadscope::testing::SetText;
+    const SetText idle{"Empty CPU test", "Software renderer", "0", "0", {"1.0", "2.0"}};
+    std::ofstream("same.xml", std::ios::binary)
+        << resultsFile({idle, SetText{.data = std::vector<std::string>(10, "1.797e308")}});
+    std::ofstream("apart.xml", std::ios::binary)
+        << resultsFile({idle, SetText{.data = {"1.797e308", "-1.797e308", "1.797e308"}}});
+    const std::string named =
+        "The mean or standard deviation of set 2 (DirectSound 2D, Software renderer) is beyond "
+        "the range of numbers\n";
+
+    const ProgramRun same = cli({"same.xml"});
+    EXPECT_EQ(same.status, 0) << same.err;
+    EXPECT_THAT(same.out, HasSubstr("Mean of Distribution\t1.5000\t1.79700E+308\n"));
+    EXPECT_THAT(same.out, HasSubstr("Standard Deviation\t0.7071\t0.0000\n"));
+    const ProgramRun apart = cli({"apart.xml"});
+    EXPECT_EQ(apart.status, 1);
+    EXPECT_EQ(apart.err, named);
+    EXPECT_THAT(apart.out, IsEmpty());
+
+    const ProgramRun compared = cli({"--compare", "same.xml", "apart.xml"});
+    EXPECT_EQ(compared.status, 1);
+    EXPECT_EQ(compared.err, "loadscope-cli: apart.xml: " + named);
+    EXPECT_THAT(compared.out, HasSubstr("same.xml\t"));
+    EXPECT_THAT(compared.out, Not(HasSubstr("apart.xml")));
+    for (const char* notANumber : {"inf", "nan", "INF", "NAN"}) {
+        EXPECT_THAT(compared.out, Not(HasSubstr(notANumber)));
+        EXPECT_THAT(same.out, Not(HasSubstr(notANumber)));
+    }
 }
 
 }  // namespace

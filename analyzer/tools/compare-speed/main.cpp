@@ -11,10 +11,14 @@
 //
 // One run of CompareFiles is the whole comparison without the program's start: every file
 // read, parsed, analysed and summarized one after the other, then the table written as TSV.
+// DrawScalingChart/N is the picture of --plot-scaling (and the comparison window's chart) for
+// N distinct (CPU, device, mode) lines of two sets each, and as many idle baselines, drawn on
+// the offscreen platform.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -28,6 +32,7 @@
 
 #include "compare/Compare.h"
 #include "compare/TableFormat.h"
+#include "scaling/ScalingChart.h"
 
 namespace {
 
@@ -158,9 +163,48 @@ void WriteTsvTable(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(rows.size());
 }
 
+// Rows of `lines` distinct devices on one processor, each measured at 8 and 16 sources, with
+// the file's idle set: as many mode lines and baselines.
+std::vector<compare::CompareRow> distinctLines(int lines) {
+    std::vector<compare::CompareRow> rows;
+    for (int line = 0; line < lines; ++line) {
+        const std::string device = "Device " + std::to_string(line) + " (openal)";
+        const std::string file = "Batch_" + std::to_string(line) + ".xml";
+        for (const int sources : {0, 8, 16}) {
+            compare::CompareRow row;
+            row.file = file;
+            row.cpu = "Test Processor 2599.53 Mhz";
+            row.device = device;
+            row.mode = sources == 0 ? compare::kIdleModeText : "DirectSound 3D software";
+            row.sources = sources;
+            row.sampleRate = sources == 0 ? 0 : 44100;
+            row.mean = 1.2 + 0.5 * sources + 0.001 * line;
+            row.standardDeviation = 0.3;
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+void DrawScalingChart(benchmark::State& state) {
+    const auto rows = distinctLines(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        const QImage picture =
+            loadscope::ui::renderScalingChart(rows, loadscope::ui::LoadAxis::Total);
+        benchmark::DoNotOptimize(picture.constBits());
+    }
+    state.counters["rows"] = static_cast<double>(rows.size());
+}
+
 BENCHMARK(CompareFiles)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(ReadOneFile)->Unit(benchmark::kMicrosecond);
 BENCHMARK(WriteTsvTable)->Unit(benchmark::kMillisecond);
+BENCHMARK(DrawScalingChart)
+    ->Arg(30)
+    ->Arg(300)
+    ->Arg(3000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // --keep DIR, taken out of the arguments before Google Benchmark sees them.
 std::string keptFolder(int& argc, char** argv) {
@@ -178,6 +222,9 @@ std::string keptFolder(int& argc, char** argv) {
 
 int main(int argc, char** argv) {
     const std::string kept = keptFolder(argc, argv);
+    // The chart is drawn as loadscope-cli draws it: offscreen, whatever display there is.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     const std::filesystem::path folder = kept.empty()
