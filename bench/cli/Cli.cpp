@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 #include <utility>
 
 #include "ProjectVersion.h"
@@ -16,6 +15,7 @@
 #include "cli/SavedSets.h"
 #include "engine/TestMode.h"
 #include "engine/Texts.h"
+#include "platform/Folders.h"
 #include "platform/Format.h"
 #include "platform/StopSignals.h"
 
@@ -25,9 +25,12 @@ namespace {
 
 // The program's version, then the version text its results files carry.
 constexpr const char* kVersionLine = "loadprobe-cli %s (%s)";
-constexpr const char* kFolderBusy =
-    "another run is using this folder (%s): its run log is held until that run ends; wait "
-    "for it or run in another folder";
+constexpr const char* kCannotSaveHere = "cannot save results in this folder (%s): %s";
+constexpr const char* kRunFileNamed =
+    "%s %s is this folder's run log or one of its results files; name another file";
+constexpr const char* kStreamNamed =
+    "--record %s is where this program's standard output or standard error goes; name a file "
+    "of its own";
 constexpr const char* kOutputLost = "cannot write to standard output: %s";
 constexpr const char* kPrefix = "loadprobe-cli: ";
 constexpr const char* kStoppedInStartUp = "stopped by %s during start-up";
@@ -191,6 +194,36 @@ bool settleRecording(RunRecording* recording, bool saved, CliEnvironment& env) {
     return recording->keep(env.out, env.err);
 }
 
+// The files --report and --record write must be files of their own: not the run log or a
+// results file a run here writes, and not where standard output or standard error goes.
+// Returns an error line, empty when fine.
+std::string outputNameError(const CliOptions& o, const CliEnvironment& env) {
+    if (o.command == Command::Report && app::namesRunFile(o.reportFile)) {
+        return format(kRunFileNamed, "--report", o.reportFile.c_str());
+    }
+    if (o.command != Command::Run || o.recordFile.empty()) return {};
+    if (app::namesRunFile(o.recordFile)) {
+        return format(kRunFileNamed, "--record", o.recordFile.c_str());
+    }
+    for (const int stream : env.standardStreams) {
+        if (platform::namesOpenFile(o.recordFile, stream)) {
+            return format(kStreamNamed, o.recordFile.c_str());
+        }
+    }
+    return {};
+}
+
+// A run that could not save would only say so after measuring for minutes: said at once.
+int unsavableFolderExit(CliEnvironment& env) {
+    const int error = platform::canCreateFilesIn(".");
+    if (error == platform::kNoError) return kExitOk;
+    env.err << kPrefix
+            << format(kCannotSaveHere, platform::currentFolder().c_str(),
+                      env.platform.errorText(error).c_str())
+            << '\n';
+    return kExitFailed;
+}
+
 int runBenchmark(app::Program& program, CliHost& host, const CliOptions& o,
                  engine::BenchSettings settings, CliEnvironment& env, OutputWatch& output,
                  const engine::IdleCounter& idleCounter, RunRecording* recording) {
@@ -217,7 +250,8 @@ int runBenchmark(app::Program& program, CliHost& host, const CliOptions& o,
                 host.dropHeldBoxes();
                 // On a terminal the progress line is still open: the reason takes a line of its
                 // own.
-                env.err << (env.progressInPlace ? "\n" : "") << failure << '\n' << std::flush;
+                env.err << (env.progressInPlace ? "\n" : "") << kPrefix << failure << '\n'
+                        << std::flush;
                 saveFailed = true;
             });
         host.releaseBoxes();
@@ -261,12 +295,18 @@ int runCommand(const std::vector<std::string>& args, CliEnvironment& env, Output
         return kExitOk;
     }
 
+    if (const std::string error = outputNameError(o, env); !error.empty()) {
+        env.err << kPrefix << error << '\n';
+        return kExitUsage;
+    }
     // A run holds its folder for its whole life; the commands that measure nothing neither
     // need the folder nor touch the previous run's log.
-    if (o.command == Command::Run && app::claimRunFolder(env.platform) == app::FolderClaim::Busy) {
-        env.err << kPrefix << format(kFolderBusy, std::filesystem::current_path().string().c_str())
-                << '\n';
-        return kExitUsage;
+    if (o.command == Command::Run) {
+        const app::FolderClaim claim = app::claimRunFolder(env.platform);
+        if (claim.state == app::FolderClaim::State::Busy) {
+            env.err << kPrefix << app::busyFolderLine(claim, platform::currentFolder()) << '\n';
+            return kExitUsage;
+        }
     }
     CliHost host(env.err, env.tone);
     if (!env.idleCounter) env.idleCounter = engine::makeThreadedIdleCounter(env.platform);
@@ -290,7 +330,7 @@ int runCommand(const std::vector<std::string>& args, CliEnvironment& env, Output
     program.selectDevice(o.settings.device);
     if (o.command == Command::Report) {
         const app::SavedReport report = app::writeDeviceReport(program, o.reportFile);
-        if (!report.failure.empty()) env.err << report.failure << '\n';
+        if (!report.failure.empty()) env.err << kPrefix << report.failure << '\n';
         // The report cannot be cut short; the program still ends as the signal asked.
         if (caughtSignal(env) != 0) return stoppedExit(env, kStoppedAfterRun);
         return report.written ? kExitOk : kExitFailed;
@@ -303,6 +343,7 @@ int runCommand(const std::vector<std::string>& args, CliEnvironment& env, Output
         env.err << kPrefix << error << '\n';
         return kExitUsage;
     }
+    if (const int status = unsavableFolderExit(env); status != kExitOk) return status;
     // A batch sets its own source counts.
     if (!o.batch) capSources(settings, env.err);
     std::unique_ptr<RunRecording> recording;

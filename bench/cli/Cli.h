@@ -40,6 +40,9 @@ struct CliEnvironment {
     const std::atomic<int>* stopSignal = nullptr;
     // For --record; without it the option is refused.
     RecordingSupport recording = {};
+    // The descriptors of standard output and standard error (1 and 2 in main): --record must
+    // not name the file either of them goes to. None in tests that run in-process.
+    std::vector<int> standardStreams = {};
 };
 
 int runCli(const std::vector<std::string>& args, CliEnvironment env);

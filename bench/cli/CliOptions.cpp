@@ -45,17 +45,26 @@ const char* const kUsage =
     "                    (every mode, one after another) as a 16-bit stereo WAV file at its\n"
     "                    mixing rate, saved with the results; each mode rings out (a\n"
     "                    reverb's tail) after its sources stop. Not with --batch. If\n"
-    "                    writing it fails, the run goes on without it\n"
+    "                    writing it fails, the run goes on without it. Refused before the\n"
+    "                    run: the run log, a results file, the file standard output or\n"
+    "                    error goes to, and a name that cannot be created (a missing\n"
+    "                    folder, a name too long)\n"
     "  --list-devices    list the output devices: index, name, buffers, 3D buffers, EAX 1-4\n"
-    "  --report FILE     write the device report of the device to FILE\n"
+    "  --report FILE     write the device report of the device to FILE; not the run log or a\n"
+    "                    results file\n"
     "  --verbose         let the sound libraries (OpenAL Soft, ALSA) print their own\n"
     "                    messages on standard error (a level set in ALSOFT_LOGLEVEL is kept)\n"
     "                    and say there, after a run, how the load was measured\n"
     "\n"
+    "Only one program at a time uses a folder: a run is refused while another run or a\n"
+    "loadprobe window has it open, and the message names that program's process.\n"
+    "\n"
     "Exit status: 0 when the command did its work, 1 when a run failed, its results, its\n"
-    "recording or the report could not be saved or standard output could not be written, 2\n"
-    "for a usage error, a refused device, mode or rate, or a folder another run is using; 128\n"
-    "plus the signal's number when a stop signal ended the program.\n";
+    "recording or the report could not be saved or standard output could not be written (a\n"
+    "folder where no file can be created, or a --record name that cannot be, is said before\n"
+    "the run measures), 2 for a usage error, a refused device, mode or rate, a --record or\n"
+    "--report name refused above, or a folder another program is using; 128 plus the\n"
+    "signal's number when a stop signal ended the program.\n";
 
 namespace {
 

@@ -1,5 +1,7 @@
 // loadprobe-cli: the benchmark without a window, on the real machine and sound system.
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -23,8 +25,15 @@ int main(int argc, char** argv) {
     const cli::RecordingSupport recording{
         [](const sound::Guid& entry) { return sound::openal::isSoftwareRendererEntry(&entry); },
         sound::openal::tapSoftwareRenderer};
-    return cli::runCli(args,
-                       {platform, *sound, std::cout, std::cerr, sound::openal::playTone,
-                        platform::isTerminal(stderr), nullptr, sound::openal::routeLibraryMessages,
-                        &platform::stopSignal(), recording});
+    return cli::runCli(args, {platform,
+                              *sound,
+                              std::cout,
+                              std::cerr,
+                              sound::openal::playTone,
+                              platform::isTerminal(stderr),
+                              nullptr,
+                              sound::openal::routeLibraryMessages,
+                              &platform::stopSignal(),
+                              recording,
+                              {STDOUT_FILENO, STDERR_FILENO}});
 }

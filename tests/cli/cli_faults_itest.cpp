@@ -28,6 +28,7 @@ namespace {
 
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
 using ::testing::StartsWith;
 
 constexpr const char* kLog = "Vestrel3dSoundBench.log";
@@ -72,29 +73,36 @@ protected:
 
 TEST_F(CliFaults, ARunThatCannotSaveSaysWhyFailsAndLeavesNoPartialFile) {
     ASSERT_FALSE(renderer().empty());
-    using Kind = SmallFileSystem::Kind;
-    struct Case {
-        const char* name;
-        Kind kind;
-        int error;
-    };
-    const Case cases[] = {{"full disk", Kind::Full, ENOSPC}, {"read-only", Kind::ReadOnly, EROFS}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SmallFileSystem disk("disk", c.kind);
-        if (!disk.mounted()) GTEST_SKIP() << disk.reason();
-        const auto home = std::filesystem::current_path();
-        std::filesystem::current_path(disk.path());
-        const ProgramRun run = cli(shortRun());
-        std::filesystem::current_path(home);
+    SmallFileSystem disk("disk", SmallFileSystem::Kind::Full);
+    if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+    const auto home = std::filesystem::current_path();
+    std::filesystem::current_path(disk.path());
+    const ProgramRun run = cli(shortRun());
+    std::filesystem::current_path(home);
 
-        EXPECT_EQ(run.status, 1) << run.err;
-        EXPECT_EQ(count(run.err, "Cannot save "), 1u) << run.err;
-        EXPECT_THAT(run.err, HasSubstr("\nCannot save VL3D_"));
-        EXPECT_THAT(run.err, EndsWith(std::string(".xml: ") + std::strerror(c.error) + "\n"));
-        EXPECT_EQ(run.out, "");
-        EXPECT_TRUE(resultsFilesIn(disk.path()).empty());
-    }
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(count(run.err, "Cannot save "), 1u) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("\nloadprobe-cli: Cannot save VL3D_"));
+    EXPECT_THAT(run.err, EndsWith(std::string(".xml: ") + std::strerror(ENOSPC) + "\n"));
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(resultsFilesIn(disk.path()).empty());
+}
+
+// A folder where no file can be created is said at once, not after minutes of measuring.
+TEST_F(CliFaults, AReadOnlyFolderIsRefusedBeforeTheRunMeasures) {
+    ASSERT_FALSE(renderer().empty());
+    SmallFileSystem disk("disk", SmallFileSystem::Kind::ReadOnly);
+    if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+    const auto home = std::filesystem::current_path();
+    std::filesystem::current_path(disk.path());
+    const ProgramRun run = cli(shortRun());
+    std::filesystem::current_path(home);
+
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err, "loadprobe-cli: cannot save results in this folder (" +
+                           std::filesystem::absolute(disk.path()).string() +
+                           "): " + std::strerror(EROFS) + "\n");
+    EXPECT_EQ(run.out, "");
 }
 
 TEST_F(CliFaults, AFolderUnderTheResultsNameFailsTheRun) {
@@ -114,7 +122,7 @@ TEST_F(CliFaults, AFolderUnderTheResultsNameFailsTheRun) {
     }
     const ProgramRun run = cli(shortRun());
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_THAT(run.err, HasSubstr("\nCannot save VL3D_"));
+    EXPECT_THAT(run.err, HasSubstr("\nloadprobe-cli: Cannot save VL3D_"));
     EXPECT_THAT(run.err, EndsWith(std::string(".xml: ") + std::strerror(EISDIR) + "\n"));
     for (const auto& name : resultsFilesIn(".")) {
         EXPECT_TRUE(std::filesystem::is_directory(name)) << name;
@@ -135,7 +143,7 @@ TEST_F(CliFaults, AReportThatCannotBeWrittenSaysWhyAndFails) {
         SCOPED_TRACE(c.file);
         const ProgramRun run = cli({"--report", c.file});
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, "Cannot save " + c.file + ": " + c.reason + "\n");
+        EXPECT_EQ(run.err, "loadprobe-cli: Cannot save " + c.file + ": " + c.reason + "\n");
     }
     if (disk.mounted()) {
         EXPECT_EQ(readFile("disk/card.txt"), "older report");
@@ -186,7 +194,10 @@ TEST_F(CliFaults, ASecondRunInTheSameFolderIsRefusedWhileTheFirstRuns) {
     const ProgramRun second = cli(shortRun());
     const ProgramRun firstRun = first.get();
     EXPECT_EQ(second.status, 2);
-    EXPECT_THAT(second.err, StartsWith("loadprobe-cli: another run is using this folder ("));
+    EXPECT_THAT(second.err, MatchesRegex("loadprobe-cli: another run is using this folder \\(" +
+                                         std::filesystem::current_path().string() +
+                                         ", pid [0-9]+\\): wait for it to end or run in "
+                                         "another folder\n"));
     EXPECT_EQ(second.out, "");
 
     EXPECT_EQ(firstRun.status, 0) << firstRun.err;
@@ -197,6 +208,68 @@ TEST_F(CliFaults, ASecondRunInTheSameFolderIsRefusedWhileTheFirstRuns) {
     EXPECT_EQ(count(log, "Enumerating:"), 1u) << log;
     EXPECT_EQ(count(log, "Test0 - Empty\r\n"), 1u) << log;
     EXPECT_THAT(log, EndsWith("Done()\r\n"));
+}
+
+// Whatever becomes of the run log during a run, the folder stays the run's: the log removed,
+// or a report asked for under its name.
+TEST_F(CliFaults, TheFolderStaysHeldWhenItsRunLogIsRemoved) {
+    ASSERT_FALSE(renderer().empty());
+    std::vector<std::string> longer = shortRun();
+    longer[3] = "3";
+    auto first = std::async(std::launch::async, [&longer] { return cli(longer); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (readFile(kLog).empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_FALSE(readFile(kLog).empty());
+    std::filesystem::remove(kLog);
+
+    const ProgramRun second = cli(shortRun());
+    const ProgramRun report = cli({"--report", kLog});
+    const ProgramRun firstRun = first.get();
+    EXPECT_EQ(second.status, 2) << second.err;
+    EXPECT_THAT(second.err, StartsWith("loadprobe-cli: another run is using this folder ("));
+    EXPECT_EQ(report.status, 2) << report.err;
+    EXPECT_EQ(report.err, std::string("loadprobe-cli: --report ") + kLog +
+                              " is this folder's run log or one of its results files; name "
+                              "another file\n");
+    EXPECT_EQ(firstRun.status, 0) << firstRun.err;
+    EXPECT_EQ(resultsFilesIn(".").size(), 1u);
+    // The lines written after the removal: the first run's alone.
+    const std::string log = readFile(kLog);
+    EXPECT_EQ(count(log, "Enumerating:"), 0u) << log;
+    EXPECT_THAT(log, EndsWith("Done()\r\n"));
+}
+
+// A command refused for its arguments leaves the folder exactly as it found it.
+TEST_F(CliFaults, ARefusedCommandLeavesNoFile) {
+    ASSERT_FALSE(renderer().empty());
+    const std::vector<std::vector<std::string>> cases = {
+        {"--modes", "3dsw", "--batch"},
+        {"--device", "99"},
+        {"--modes", "2d", "--rate", "1"},
+        {"--record", kLog},
+        {"--report", kLog},
+        {"--record", "take.wav", "--batch"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        const ProgramRun run = cli(args);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_TRUE(std::filesystem::is_empty(".")) << run.err;
+    }
+}
+
+TEST_F(CliFaults, ARunLogThatIsALinkIsReplacedNotFollowed) {
+    ASSERT_FALSE(renderer().empty());
+    write("target.txt", "someone else's file\n");
+    std::filesystem::create_symlink("target.txt", kLog);
+    const ProgramRun run = cli(shortRun());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readFile("target.txt"), "someone else's file\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(kLog));
+    EXPECT_TRUE(std::filesystem::is_regular_file(kLog));
+    EXPECT_THAT(readFile(kLog), StartsWith("Enumerating:"));
 }
 
 }  // namespace
