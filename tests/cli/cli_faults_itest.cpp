@@ -244,13 +244,14 @@ TEST_F(CliFaults, TheFolderStaysHeldWhenItsRunLogIsRemoved) {
 // A command refused for its arguments leaves the folder exactly as it found it.
 TEST_F(CliFaults, ARefusedCommandLeavesNoFile) {
     ASSERT_FALSE(renderer().empty());
+    // Short runs, should a refusal ever let one through.
     const std::vector<std::vector<std::string>> cases = {
-        {"--modes", "3dsw", "--batch"},
-        {"--device", "99"},
-        {"--modes", "2d", "--rate", "1"},
-        {"--record", kLog},
+        {"--modes", "3dsw", "--batch", "--time", "0"},
+        {"--device", "99", "--time", "0"},
+        {"--modes", "2d", "--rate", "1", "--time", "0"},
+        {"--record", kLog, "--time", "0"},
         {"--report", kLog},
-        {"--record", "take.wav", "--batch"},
+        {"--record", "take.wav", "--batch", "--time", "0"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args[0] + " " + args[1]);
