@@ -205,12 +205,26 @@ std::string outputNameError(const CliOptions& o, const CliEnvironment& env) {
     if (app::namesRunFile(o.recordFile)) {
         return format(kRunFileNamed, "--record", o.recordFile.c_str());
     }
-    for (const int stream : env.standardStreams) {
-        if (platform::namesOpenFile(o.recordFile, stream)) {
+    for (const int stream : {env.outDescriptor, env.errDescriptor}) {
+        if (stream >= 0 && platform::namesOpenFile(o.recordFile, stream)) {
             return format(kStreamNamed, o.recordFile.c_str());
         }
     }
     return {};
+}
+
+// --report onto the program's own standard output or error (/dev/stdout, or the file it is
+// redirected to) prints the report there: replacing the name would put a new file where
+// /dev/stdout's link is, or leave the stream writing to a file no longer named. Null for a
+// file of its own.
+std::ostream* reportStream(const CliOptions& o, CliEnvironment& env) {
+    if (env.outDescriptor >= 0 && platform::namesOpenFile(o.reportFile, env.outDescriptor)) {
+        return &env.out;
+    }
+    if (env.errDescriptor >= 0 && platform::namesOpenFile(o.reportFile, env.errDescriptor)) {
+        return &env.err;
+    }
+    return nullptr;
 }
 
 // A run that could not save would only say so after measuring for minutes: said at once.
@@ -329,7 +343,10 @@ int runCommand(const std::vector<std::string>& args, CliEnvironment& env, Output
     }
     program.selectDevice(o.settings.device);
     if (o.command == Command::Report) {
-        const app::SavedReport report = app::writeDeviceReport(program, o.reportFile);
+        std::ostream* stream = reportStream(o, env);
+        const app::SavedReport report = stream != nullptr
+                                            ? app::printDeviceReport(program, *stream)
+                                            : app::writeDeviceReport(program, o.reportFile);
         if (!report.failure.empty()) env.err << kPrefix << report.failure << '\n';
         // The report cannot be cut short; the program still ends as the signal asked.
         if (caughtSignal(env) != 0) return stoppedExit(env, kStoppedAfterRun);

@@ -40,9 +40,11 @@ struct CliEnvironment {
     const std::atomic<int>* stopSignal = nullptr;
     // For --record; without it the option is refused.
     RecordingSupport recording = {};
-    // The descriptors of standard output and standard error (1 and 2 in main): --record must
-    // not name the file either of them goes to. None in tests that run in-process.
-    std::vector<int> standardStreams = {};
+    // The descriptors out and err write to (1 and 2 in main), -1 where they write to no
+    // descriptor (tests that run in-process): --record must not name the file either goes to,
+    // and --report naming one prints the report there instead of replacing a file.
+    int outDescriptor = -1;
+    int errDescriptor = -1;
 };
 
 int runCli(const std::vector<std::string>& args, CliEnvironment env);

@@ -25,15 +25,8 @@ int main(int argc, char** argv) {
     const cli::RecordingSupport recording{
         [](const sound::Guid& entry) { return sound::openal::isSoftwareRendererEntry(&entry); },
         sound::openal::tapSoftwareRenderer};
-    return cli::runCli(args, {platform,
-                              *sound,
-                              std::cout,
-                              std::cerr,
-                              sound::openal::playTone,
-                              platform::isTerminal(stderr),
-                              nullptr,
-                              sound::openal::routeLibraryMessages,
-                              &platform::stopSignal(),
-                              recording,
-                              {STDOUT_FILENO, STDERR_FILENO}});
+    return cli::runCli(args,
+                       {platform, *sound, std::cout, std::cerr, sound::openal::playTone,
+                        platform::isTerminal(stderr), nullptr, sound::openal::routeLibraryMessages,
+                        &platform::stopSignal(), recording, STDOUT_FILENO, STDERR_FILENO});
 }

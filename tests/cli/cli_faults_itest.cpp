@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstring>
@@ -271,6 +272,48 @@ TEST_F(CliFaults, ARunLogThatIsALinkIsReplacedNotFollowed) {
     EXPECT_FALSE(std::filesystem::is_symlink(kLog));
     EXPECT_TRUE(std::filesystem::is_regular_file(kLog));
     EXPECT_THAT(readFile(kLog), StartsWith("Enumerating:"));
+}
+
+// --report onto the program's own standard output prints the report there: the file the
+// output goes to is written through, never replaced under it. A scratch link stands for
+// /dev/stdout, so that a fault renames nothing over the machine's own.
+TEST_F(CliFaults, AReportOntoStandardOutputIsPrintedThere) {
+    std::filesystem::create_directory("dev");
+    std::filesystem::create_symlink("/proc/self/fd/1", "dev/stdout");
+    const ProgramRun own = cli({"--report", "card.txt"});
+    ASSERT_EQ(own.status, 0) << own.err;
+    const std::string card = readFile("card.txt");
+    // All but the last line, the measured speed.
+    const auto withoutSpeed = [](const std::string& report) {
+        const size_t last = report.rfind('\n', report.size() >= 2 ? report.size() - 2 : 0);
+        return last == std::string::npos ? report : report.substr(0, last);
+    };
+    ASSERT_THAT(card, StartsWith("Device: "));
+
+    const auto inode = [](const char* name) {
+        struct stat info {};
+        return ::stat(name, &info) == 0 ? info.st_ino : 0;
+    };
+    struct Case {
+        std::string file;
+        bool stdoutToFile;  // standard output redirected to out.txt
+    };
+    const Case cases[] = {
+        {"dev/stdout", false}, {"/dev/fd/1", false}, {"dev/stdout", true}, {"out.txt", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + (c.stdoutToFile ? " with standard output in out.txt" : ""));
+        write("out.txt", "");
+        const auto before = inode("out.txt");
+        ProgramLimits limits;
+        if (c.stdoutToFile) limits.stdoutPath = "out.txt";
+        const ProgramRun run = runProgram(LOADPROBE_CLI, {"--report", c.file}, {}, limits);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        const std::string printed = c.stdoutToFile ? readFile("out.txt") : run.out;
+        EXPECT_EQ(withoutSpeed(printed), withoutSpeed(card));
+        EXPECT_EQ(inode("out.txt"), before);
+        EXPECT_TRUE(std::filesystem::is_symlink("dev/stdout"));
+    }
 }
 
 }  // namespace

@@ -210,6 +210,11 @@ TEST_F(CliRecording, TheRunsOwnFilesAndStandardOutputAreRefused) {
     constexpr const char* kStream = "is where this program's standard output or standard error";
     std::filesystem::create_directory("sub");
     std::filesystem::create_symlink("Vestrel3dSoundBench.log", "log-link.wav");
+    // The machine's own /dev/stdout and /dev/stderr stay out of it: a refusal that failed would
+    // rename the recording over them. These links are what they are.
+    std::filesystem::create_directory("dev");
+    std::filesystem::create_symlink("/proc/self/fd/1", "dev/stdout");
+    std::filesystem::create_symlink("/proc/self/fd/2", "dev/stderr");
     struct Case {
         std::string file;
         const char* says;
@@ -220,11 +225,11 @@ TEST_F(CliRecording, TheRunsOwnFilesAndStandardOutputAreRefused) {
         {"sub/../Vestrel3dSoundBench.log", kRunFile, false},
         {"log-link.wav", kRunFile, false},
         {"VL3D_Sunday_13_December_2026_10_21_41.xml", kRunFile, false},
-        {"/dev/stdout", kStream, false},
+        {"dev/stdout", kStream, false},
         {"/dev/fd/1", kStream, false},
-        {"/dev/stderr", kStream, false},
+        {"dev/stderr", kStream, false},
         {"out.txt", kStream, true},
-        {"/dev/stdout", kStream, true},
+        {"dev/stdout", kStream, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file + (c.stdoutToFile ? " with standard output in out.txt" : ""));
@@ -237,7 +242,9 @@ TEST_F(CliRecording, TheRunsOwnFilesAndStandardOutputAreRefused) {
         EXPECT_EQ(std::ranges::count(run.err, '\n'), 1) << run.err;
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(readFile("out.txt"), "earlier results\n");
-        EXPECT_EQ(files(), (std::vector<std::string>{"log-link.wav", "out.txt", "sub"}));
+        EXPECT_EQ(files(), (std::vector<std::string>{"dev", "log-link.wav", "out.txt", "sub"}));
+        EXPECT_TRUE(std::filesystem::is_symlink("dev/stdout"));
+        EXPECT_TRUE(std::filesystem::is_symlink("dev/stderr"));
     }
 }
 
