@@ -125,11 +125,11 @@ std::optional<float> MeasureTransferRate(Program& program, int32_t device) {
     }
 }
 
-SavedReport writeDeviceReport(Program& program, const std::string& file) {
+std::optional<std::string> deviceReportBytes(Program& program) {
     sound::TestDevice& td = program.device();
     const int32_t index = td.currentDevice();
     const sound::DeviceInfo* info = td.devices().find(index);
-    if (info == nullptr) return {};
+    if (info == nullptr) return std::nullopt;
     // Everything but the speed comes from the device list as read at start-up.
     const sound::DeviceInfo d = *info;
     ReportWriter out;
@@ -151,12 +151,26 @@ SavedReport writeDeviceReport(Program& program, const std::string& file) {
     } else {
         out.piece(text::kSpeedError);
     }
+    return out.bytes();
+}
+
+SavedReport writeDeviceReport(Program& program, const std::string& file) {
+    const std::optional<std::string> bytes = deviceReportBytes(program);
+    if (!bytes) return {};
     // Written whole or not at all: an existing report is replaced only by a complete one.
     platform::Platform& platform = program.platform();
-    if (const int error = platform.writeFile(file, out.bytes()); error != platform::kNoError) {
+    if (const int error = platform.writeFile(file, *bytes); error != platform::kNoError) {
         return {false, format(engine::text::kCannotSaveBecause, file.c_str(),
                               platform.errorText(error).c_str())};
     }
+    program.host().beep(kReportBeepHz, kReportBeepMs);
+    return {true, {}};
+}
+
+SavedReport printDeviceReport(Program& program, std::ostream& stream) {
+    const std::optional<std::string> bytes = deviceReportBytes(program);
+    if (!bytes) return {};
+    stream << *bytes << std::flush;
     program.host().beep(kReportBeepHz, kReportBeepMs);
     return {true, {}};
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace loadprobe::app {
@@ -27,5 +28,13 @@ struct SavedReport {
 // Replaces file with the report of the program's current device, as one step: a report that
 // cannot be written whole leaves the file as it was. The closing beep sounds once it is written.
 SavedReport writeDeviceReport(Program& program, const std::string& file);
+
+// The report's bytes, as writeDeviceReport writes them; nothing when the current device is not
+// listed.
+std::optional<std::string> deviceReportBytes(Program& program);
+
+// The report onto a stream (the program's own standard output), where no file is replaced:
+// whether the stream took it is the stream's to say.
+SavedReport printDeviceReport(Program& program, std::ostream& stream);
 
 }  // namespace loadprobe::app

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 #include <utility>
 
 #include "ProjectVersion.h"
@@ -16,6 +15,7 @@
 #include "cli/SavedSets.h"
 #include "engine/TestMode.h"
 #include "engine/Texts.h"
+#include "platform/Folders.h"
 #include "platform/Format.h"
 #include "platform/StopSignals.h"
 #include "platform/Terminal.h"
@@ -26,9 +26,12 @@ namespace {
 
 // The program's version, then the version text its results files carry.
 constexpr const char* kVersionLine = "loadprobe-cli %s (%s)";
-constexpr const char* kFolderBusy =
-    "another run is using this folder (%s): its run log is held until that run ends; wait "
-    "for it or run in another folder";
+constexpr const char* kCannotSaveHere = "cannot save results in this folder (%s): %s";
+constexpr const char* kRunFileNamed =
+    "%s %s is this folder's run log or one of its results files; name another file";
+constexpr const char* kStreamNamed =
+    "--record %s is where this program's standard output or standard error goes; name a file "
+    "of its own";
 constexpr const char* kOutputLost = "cannot write to standard output: %s";
 constexpr const char* kPrefix = "loadprobe-cli: ";
 constexpr const char* kStoppedInStartUp = "stopped by %s during start-up";
@@ -195,6 +198,50 @@ bool settleRecording(RunRecording* recording, bool saved, CliEnvironment& env) {
     return recording->keep(env.out, env.err);
 }
 
+// The files --report and --record write must be files of their own: not the run log or a
+// results file a run here writes, and not where standard output or standard error goes.
+// Returns an error line, empty when fine.
+std::string outputNameError(const CliOptions& o, const CliEnvironment& env) {
+    if (o.command == Command::Report && app::namesRunFile(o.reportFile)) {
+        return format(kRunFileNamed, "--report", o.reportFile.c_str());
+    }
+    if (o.command != Command::Run || o.recordFile.empty()) return {};
+    if (app::namesRunFile(o.recordFile)) {
+        return format(kRunFileNamed, "--record", o.recordFile.c_str());
+    }
+    for (const int stream : {env.outDescriptor, env.errDescriptor}) {
+        if (stream >= 0 && platform::namesOpenFile(o.recordFile, stream)) {
+            return format(kStreamNamed, o.recordFile.c_str());
+        }
+    }
+    return {};
+}
+
+// --report onto the program's own standard output or error (/dev/stdout, or the file it is
+// redirected to) prints the report there: replacing the name would put a new file where
+// /dev/stdout's link is, or leave the stream writing to a file no longer named. Null for a
+// file of its own.
+std::ostream* reportStream(const CliOptions& o, CliEnvironment& env) {
+    if (env.outDescriptor >= 0 && platform::namesOpenFile(o.reportFile, env.outDescriptor)) {
+        return &env.out;
+    }
+    if (env.errDescriptor >= 0 && platform::namesOpenFile(o.reportFile, env.errDescriptor)) {
+        return &env.err;
+    }
+    return nullptr;
+}
+
+// A run that could not save would only say so after measuring for minutes: said at once.
+int unsavableFolderExit(CliEnvironment& env) {
+    const int error = platform::canCreateFilesIn(".");
+    if (error == platform::kNoError) return kExitOk;
+    env.err << kPrefix
+            << platform::escapeControls(format(kCannotSaveHere, platform::currentFolder().c_str(),
+                                               env.platform.errorText(error).c_str()))
+            << '\n';
+    return kExitFailed;
+}
+
 int runBenchmark(app::Program& program, CliHost& host, const CliOptions& o,
                  engine::BenchSettings settings, CliEnvironment& env, OutputWatch& output,
                  const engine::IdleCounter& idleCounter, RunRecording* recording) {
@@ -221,7 +268,7 @@ int runBenchmark(app::Program& program, CliHost& host, const CliOptions& o,
                 host.dropHeldBoxes();
                 // On a terminal the progress line is still open: the reason takes a line of its
                 // own.
-                env.err << (env.progressInPlace ? "\n" : "")
+                env.err << (env.progressInPlace ? "\n" : "") << kPrefix
                         << platform::escapeControlsInLines(failure) << '\n'
                         << std::flush;
                 saveFailed = true;
@@ -267,12 +314,21 @@ int runCommand(const std::vector<std::string>& args, CliEnvironment& env, Output
         return kExitOk;
     }
 
+    if (const std::string error = outputNameError(o, env); !error.empty()) {
+        env.err << kPrefix << platform::escapeControls(error) << '\n';
+        return kExitUsage;
+    }
     // A run holds its folder for its whole life; the commands that measure nothing neither
     // need the folder nor touch the previous run's log.
-    if (o.command == Command::Run && app::claimRunFolder(env.platform) == app::FolderClaim::Busy) {
-        const std::string folder = std::filesystem::current_path().string();
-        env.err << kPrefix << platform::escapeControls(format(kFolderBusy, folder.c_str())) << '\n';
-        return kExitUsage;
+    if (o.command == Command::Run) {
+        const app::FolderClaim claim = app::claimRunFolder(env.platform);
+        if (claim.state == app::FolderClaim::State::Busy) {
+            env.err << kPrefix
+                    << platform::escapeControls(
+                           app::busyFolderLine(claim, platform::currentFolder()))
+                    << '\n';
+            return kExitUsage;
+        }
     }
     CliHost host(env.err, env.tone);
     if (!env.idleCounter) env.idleCounter = engine::makeThreadedIdleCounter(env.platform);
@@ -295,9 +351,12 @@ int runCommand(const std::vector<std::string>& args, CliEnvironment& env, Output
     }
     program.selectDevice(o.settings.device);
     if (o.command == Command::Report) {
-        const app::SavedReport report = app::writeDeviceReport(program, o.reportFile);
+        std::ostream* stream = reportStream(o, env);
+        const app::SavedReport report = stream != nullptr
+                                            ? app::printDeviceReport(program, *stream)
+                                            : app::writeDeviceReport(program, o.reportFile);
         if (!report.failure.empty()) {
-            env.err << platform::escapeControlsInLines(report.failure) << '\n';
+            env.err << kPrefix << platform::escapeControlsInLines(report.failure) << '\n';
         }
         // The report cannot be cut short; the program still ends as the signal asked.
         if (caughtSignal(env) != 0) return stoppedExit(env, kStoppedAfterRun);
@@ -311,6 +370,7 @@ int runCommand(const std::vector<std::string>& args, CliEnvironment& env, Output
         env.err << kPrefix << error << '\n';
         return kExitUsage;
     }
+    if (const int status = unsavableFolderExit(env); status != kExitOk) return status;
     // A batch sets its own source counts.
     if (!o.batch) capSources(settings, env.err);
     std::unique_ptr<RunRecording> recording;

@@ -40,6 +40,11 @@ struct CliEnvironment {
     const std::atomic<int>* stopSignal = nullptr;
     // For --record; without it the option is refused.
     RecordingSupport recording = {};
+    // The descriptors out and err write to (1 and 2 in main), -1 where they write to no
+    // descriptor (tests that run in-process): --record must not name the file either goes to,
+    // and --report naming one prints the report there instead of replacing a file.
+    int outDescriptor = -1;
+    int errDescriptor = -1;
 };
 
 int runCli(const std::vector<std::string>& args, CliEnvironment env);

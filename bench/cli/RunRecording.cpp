@@ -1,8 +1,11 @@
 #include "cli/RunRecording.h"
 
+#include <system_error>
 #include <utility>
 
+#include "platform/Folders.h"
 #include "platform/Format.h"
+#include "platform/Platform.h"
 #include "platform/Terminal.h"
 #include "record/WaveRecording.h"
 
@@ -48,6 +51,10 @@ std::string otherDevice(const RecordingSupport& support, const sound::DeviceList
     return format(kOtherDevice, device, devices.find(device)->displayName.c_str(), where.c_str());
 }
 
+std::string systemText(int error) {
+    return std::generic_category().message(error);
+}
+
 }  // namespace
 
 RunRecording::Started RunRecording::begin(const std::string& path, const RecordingSupport& support,
@@ -56,6 +63,11 @@ RunRecording::Started RunRecording::begin(const std::string& path, const Recordi
     const sound::DeviceInfo* entry = devices.find(device);
     if (entry == nullptr || !support.isSoftwareRenderer(entry->guid)) {
         return {nullptr, otherDevice(support, devices, device), true};
+    }
+    // The file takes its name only once the run is saved: a name that can never be created (a
+    // missing folder, one too long for the file system) is said now, not after the run.
+    if (const int error = platform::canCreateFile(path); error != platform::kNoError) {
+        return {nullptr, format(kCannotRecord, path.c_str(), systemText(error).c_str()), false};
     }
     std::string reason;
     std::shared_ptr<record::WaveRecording> wave = record::WaveRecording::start(path, reason);

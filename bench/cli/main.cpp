@@ -1,5 +1,7 @@
 // loadprobe-cli: the benchmark without a window, on the real machine and sound system.
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -26,5 +28,5 @@ int main(int argc, char** argv) {
     return cli::runCli(args,
                        {platform, *sound, std::cout, std::cerr, sound::openal::playTone,
                         platform::isTerminal(stderr), nullptr, sound::openal::routeLibraryMessages,
-                        &platform::stopSignal(), recording});
+                        &platform::stopSignal(), recording, STDOUT_FILENO, STDERR_FILENO});
 }

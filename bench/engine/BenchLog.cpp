@@ -51,8 +51,9 @@ void BenchLog::appendLine(const std::string& file, const char* text) {
 }
 
 void BenchLog::deleteFile(const std::string& file) {
-    // A missing file is the usual case, and any other failure only means the old lines stay.
-    platform_.removeFile(file);
+    // A missing file is the usual case, and any other failure only means the old lines stay. A
+    // link under the name goes, and a regular file takes its place: what it named is untouched.
+    platform_.removeName(file);
 }
 
 void BenchLog::hold() {

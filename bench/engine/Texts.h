@@ -8,6 +8,15 @@ namespace loadprobe::engine::text {
 // Run log
 inline constexpr const char* kRunLogName = "Vestrel3dSoundBench.log";
 
+// Run folder: one program at a time holds it. The window runs under this command name.
+inline constexpr const char* kWindowCommand = "loadprobe";
+inline constexpr const char* kFolderHeldByWindow =
+    "a loadprobe window (pid %d) has this folder open; close it or run elsewhere";
+inline constexpr const char* kFolderHeldByRun =
+    "another run is using this folder (%s, pid %d): wait for it to end or run in another folder";
+inline constexpr const char* kFolderHeld =
+    "another run is using this folder (%s): wait for it to end or run in another folder";
+
 // Benchmark run
 inline constexpr const char* kInitializeScreen = "Initialize DirectDraw 640x480x32\n";
 inline constexpr const char* kRestoreScreen = "Restore DirectDraw\n";

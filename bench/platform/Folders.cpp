@@ -27,7 +27,62 @@ int createNamedProbe(const std::string& folder) {
     return kNoError;
 }
 
+// Symbolic links followed one after another, as the system follows them, up to its limit.
+std::filesystem::path followLinks(std::filesystem::path path) {
+    constexpr int kMostLinks = 40;
+    for (int i = 0; i < kMostLinks; ++i) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(path, error)) break;
+        const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+        if (error) break;
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    return path;
+}
+
+// The folder with its links resolved, then the name in it.
+std::filesystem::path placeOf(const std::string& name) {
+    const std::filesystem::path path = followLinks(name);
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(
+        std::filesystem::absolute(path.parent_path().empty() ? "." : path.parent_path()), error);
+    return (error ? path.parent_path() : folder) / path.filename();
+}
+
+bool sameIdentity(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::string folderOf(const std::string& path) {
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    return folder.empty() ? "." : folder.string();
+}
+
 }  // namespace
+
+int canCreateFile(const std::string& path) {
+    const std::string folder = folderOf(path);
+    if (const int error = canCreateFilesIn(folder); error != kNoError) return error;
+    const std::string name = std::filesystem::path(path).filename();
+    const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return longest > 0 && name.size() > static_cast<size_t>(longest) ? ENAMETOOLONG : kNoError;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    if (::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0) {
+        return sameIdentity(first, second);
+    }
+    return placeOf(a) == placeOf(b);
+}
+
+bool namesOpenFile(const std::string& path, int fd) {
+    struct stat named {};
+    struct stat open {};
+    return ::stat(path.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 &&
+           sameIdentity(named, open);
+}
 
 std::string currentFolder() {
     std::error_code error;

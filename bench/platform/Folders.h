@@ -19,6 +19,20 @@ std::string homeFolder();
 // nothing is left behind.
 int canCreateFilesIn(const std::string& folder);
 
+// kNoError when a file of that name can be created now: its folder takes new files (as
+// canCreateFilesIn finds) and the name is not too long for the folder's file system; else the
+// errno value. Creates nothing under the name.
+int canCreateFile(const std::string& path);
+
+// True when both names reach the same file: the same device and inode when both exist, else
+// the same place once every symbolic link on the way (the names' own included) is resolved.
+// Spelling does not matter: "./a", "dir/../a" and a link to a are all a.
+bool sameFile(const std::string& a, const std::string& b);
+
+// True when the name reaches the file open on the descriptor (/dev/stdout, /dev/fd/1 or the
+// file standard output was redirected to, for descriptor 1).
+bool namesOpenFile(const std::string& path, int fd);
+
 // Creates the folder (mode 0755, less the umask) unless a folder of that name is there.
 // Returns kNoError or an errno value (ENOTDIR when something else has the name).
 int makeFolder(const std::string& path);

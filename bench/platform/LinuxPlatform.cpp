@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -15,12 +16,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <new>
+#include <sstream>
 #include <thread>
 #include <utility>
 
 #include "platform/FileWrites.h"
+#include "platform/Format.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #define LOADPROBE_X86 1
@@ -200,6 +204,32 @@ int openForAppend(const std::string& path) {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 }
 
+// The process holding a whole-file lock on the file, from the kernel's own table of the
+// locks that are held: only a live process is listed, so a holder that died never shows.
+// Lines read "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF", the device in hexadecimal;
+// a waiter's line carries "->" and is passed over.
+std::optional<int> flockHolder(dev_t device, ino_t inode) {
+    std::ifstream locks("/proc/locks");
+    const std::string file = format("%02x:%02x:%llu", ::major(device), ::minor(device),
+                                    static_cast<unsigned long long>(inode));
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream fields(line);
+        std::string number, kind, advice, mode, place;
+        int pid = 0;
+        if (!(fields >> number >> kind) || kind != "FLOCK") continue;
+        if (fields >> advice >> mode >> pid >> place && place == file && pid > 0) return pid;
+    }
+    return std::nullopt;
+}
+
+// The command name a process runs under; empty once it has gone.
+std::string commandName(int pid) {
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
 }  // namespace
 
 // ---- Time
@@ -355,28 +385,42 @@ int LinuxPlatform::writeFile(const std::string& path, std::string_view bytes) {
 }
 
 int LinuxPlatform::removeFile(const std::string& path) {
-    if (const auto held = heldFiles_.find(absolutePath(path)); held != heldFiles_.end()) {
-        return ::ftruncate(held->second, 0) == 0 ? kNoError : errno;
-    }
     // As every write: a link is followed, and a device or FIFO is never removed.
     const std::string target = linkTarget(path);
     if (isSpecialFile(target)) return kNoError;
     return ::unlink(target.c_str()) == 0 ? kNoError : errno;
 }
 
-int LinuxPlatform::holdFile(const std::string& path) {
-    std::string key = absolutePath(path);
-    if (heldFiles_.contains(key)) return kNoError;
-    // Not waiting for a reader: a FIFO under the name is refused, not waited on.
-    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644));
-    if (file.get() < 0) return errno;
-    if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) return errno;
-    heldFiles_.emplace(std::move(key), file.release());
+int LinuxPlatform::removeName(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return errno;
+    const bool special = S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) || S_ISFIFO(info.st_mode) ||
+                         S_ISSOCK(info.st_mode);
+    if (special) return kNoError;
+    return ::unlink(path.c_str()) == 0 ? kNoError : errno;
+}
+
+int LinuxPlatform::holdFolder(const std::string& folder) {
+    std::string key = absolutePath(folder);
+    if (heldFolders_.contains(key)) return kNoError;
+    // A folder opened for reading takes a lock on a read-only file system as well.
+    FileDescriptor held(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (held.get() < 0) return errno;
+    if (::flock(held.get(), LOCK_EX | LOCK_NB) != 0) return errno;
+    heldFolders_.emplace(std::move(key), held.release());
     return kNoError;
 }
 
+std::optional<FolderHolder> LinuxPlatform::folderHolder(const std::string& folder) {
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) return std::nullopt;
+    const std::optional<int> pid = flockHolder(info.st_dev, info.st_ino);
+    if (!pid) return std::nullopt;
+    return FolderHolder{*pid, commandName(*pid)};
+}
+
 LinuxPlatform::~LinuxPlatform() {
-    for (const auto& [path, fd] : heldFiles_) ::close(fd);
+    for (const auto& [path, fd] : heldFolders_) ::close(fd);
 }
 
 std::string LinuxPlatform::errorText(int error) {

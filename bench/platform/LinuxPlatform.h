@@ -43,19 +43,21 @@ public:
     int appendToFile(const std::string& path, std::span<const std::string_view> pieces) override;
     int writeFile(const std::string& path, std::string_view bytes) override;
     int removeFile(const std::string& path) override;
-    int holdFile(const std::string& path) override;
+    int removeName(const std::string& path) override;
+    int holdFolder(const std::string& folder) override;
+    std::optional<FolderHolder> folderHolder(const std::string& folder) override;
     std::string errorText(int error) override;
     uint64_t availableMemory() override;
 
     LinuxPlatform() = default;
-    // Lets go of the held files.
+    // Lets go of the held folders.
     ~LinuxPlatform() override;
     LinuxPlatform(const LinuxPlatform&) = delete;
     LinuxPlatform& operator=(const LinuxPlatform&) = delete;
 
 private:
-    // Open descriptors of the held files, by absolute path; each carries an exclusive flock.
-    std::map<std::string, int> heldFiles_;
+    // Open descriptors of the held folders, by absolute path; each carries an exclusive flock.
+    std::map<std::string, int> heldFolders_;
 };
 
 }  // namespace loadprobe::platform

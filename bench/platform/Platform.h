@@ -49,6 +49,13 @@ struct ThreadClock {
     int64_t id = 0;
 };
 
+// The process holding a folder (Platform::holdFolder): its id and the command name the
+// system knows it by.
+struct FolderHolder {
+    int pid = 0;
+    std::string program;
+};
+
 // Error numbers returned by the file calls: 0 for success, otherwise an errno value.
 inline constexpr int kNoError = 0;
 
@@ -103,15 +110,22 @@ public:
     // what it had (or stays absent) and no temporary is left. A device or FIFO under the name
     // is written into instead. Returns kNoError or an errno value.
     virtual int writeFile(const std::string& path, std::string_view bytes) = 0;
-    // Returns kNoError, ENOENT when there was no such file, or another errno value. A held
-    // file (holdFile) keeps its name and is emptied in place instead, so that the hold stays
-    // on the file every other process opens under that name. A symbolic link is followed, and
-    // a device or FIFO is left as it is (kNoError), as writeFile writes into it.
+    // Returns kNoError, ENOENT when there was no such file, or another errno value. As every
+    // write: a symbolic link is followed and what it names is removed, and a device or FIFO is
+    // left as it is (kNoError), as writeFile writes into it.
     virtual int removeFile(const std::string& path) = 0;
-    // Holds the file (created when missing, its content untouched) exclusively for this
-    // platform's life, without waiting. Returns kNoError when held (or already held here),
-    // EWOULDBLOCK when another process holds it, or the errno value of a failed open.
-    virtual int holdFile(const std::string& path) = 0;
+    // Removes the name itself: a symbolic link goes and what it names stays; a device or FIFO is
+    // left as it is (kNoError). Returns kNoError, ENOENT when there was no such name, or another
+    // errno value.
+    virtual int removeName(const std::string& path) = 0;
+    // Holds the folder exclusively for this platform's life, without waiting: whatever its
+    // files are renamed or removed to, one holder per folder. Returns kNoError when held (or
+    // already held here), EWOULDBLOCK when another process holds it, or the errno value of a
+    // failed open. Creates nothing.
+    virtual int holdFolder(const std::string& folder) = 0;
+    // The live process that holds the folder, as the system knows it; nothing when none does
+    // (a holder that died has let go) or when the system cannot tell.
+    virtual std::optional<FolderHolder> folderHolder(const std::string& folder) = 0;
     // The system's message text for an error number.
     virtual std::string errorText(int error) = 0;
 };

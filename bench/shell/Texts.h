@@ -49,11 +49,17 @@ inline constexpr const char* kNoHomeFolder =
 // The started folder, once it has been removed and has no name any more.
 inline constexpr const char* kRemovedStartFolder = "The removed start folder";
 
-// A second benchmark started in the folder of a running one; the program then ends.
+// A second benchmark started in a folder another one holds; the program then ends. The
+// holder is named when the system can tell who it is.
 inline constexpr const char* kFolderBusyTitle = "loadprobe";
 inline constexpr const char* kFolderBusy =
-    "Another benchmark run is using this folder:\n%s\n\nIts run log stays held until that run "
-    "ends. Close that run, or start loadprobe in another folder.";
+    "Another benchmark run is using this folder:\n%s\n\nClose that run, or start loadprobe in "
+    "another folder.";
+inline constexpr const char* kFolderBusyByRun =
+    "Another benchmark run is using this folder:\n%s\n\nIt is process %d. Close that run, or "
+    "start loadprobe in another folder.";
+inline constexpr const char* kFolderBusyByWindow =
+    "A loadprobe window (pid %d) has this folder open:\n%s\n\nClose it or run elsewhere.";
 
 // Standard error, when a stop signal closed the window.
 inline constexpr const char* kStoppedBy = "stopped by %s; an unfinished run is not saved";

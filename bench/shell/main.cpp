@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <clocale>
 #include <cstring>
-#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -58,11 +57,20 @@ void onlyQtErrors(QtMsgType type, const QMessageLogContext&, const QString& mess
     if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << message.toStdString() << '\n';
 }
 
-// Said in a box and on standard error; the exit status is the one of a refused start.
-int refuseBusyFolder(loadprobe::shell::ShellDialogs& dialogs) {
+std::string busyFolderText(const loadprobe::app::FolderClaim& claim, const std::string& folder) {
     using namespace loadprobe;
-    const std::string text =
-        format(shell::text::kFolderBusy, std::filesystem::current_path().string().c_str());
+    if (!claim.holder) return format(shell::text::kFolderBusy, folder.c_str());
+    if (claim.holder->program == engine::text::kWindowCommand) {
+        return format(shell::text::kFolderBusyByWindow, claim.holder->pid, folder.c_str());
+    }
+    return format(shell::text::kFolderBusyByRun, folder.c_str(), claim.holder->pid);
+}
+
+// Said in a box and on standard error; the exit status is the one of a refused start.
+int refuseBusyFolder(const loadprobe::app::FolderClaim& claim,
+                     loadprobe::shell::ShellDialogs& dialogs) {
+    using namespace loadprobe;
+    const std::string text = busyFolderText(claim, platform::currentFolder());
     std::cerr << "loadprobe: " << text << '\n';
     dialogs.messageBox(nullptr, text, shell::text::kFolderBusyTitle, platform::MessageIcon::Error);
     return kExitFolderBusy;
@@ -110,7 +118,8 @@ int main(int argc, char** argv) {
     shell::QtDialogs dialogs;
     std::string folderStatus = enterWindowFolder();
     // The window may start a run at any time, so it holds the folder from the start.
-    if (app::claimRunFolder(platform) == app::FolderClaim::Busy) return refuseBusyFolder(dialogs);
+    const app::FolderClaim claim = app::claimRunFolder(platform);
+    if (claim.state == app::FolderClaim::State::Busy) return refuseBusyFolder(claim, dialogs);
     const auto sound = sound::openal::makeOpenAlSoundSystem();
     shell::ShellServices services{platform, *sound, dialogs, sound::openal::playTone};
     services.stopRequest = &platform::stopSignal();

@@ -24,6 +24,9 @@ std::optional<Refusal> refusalOf(const WaveFormat& format) {
     return std::nullopt;
 }
 
+// The least data a source buffer is created with: two 16-bit mono sample frames.
+constexpr size_t kLeastSourceBytes = 4;
+
 // Negative claims (2 GiB and more) and claims past the bound end the load as a failed
 // allocation would, before anything is read.
 void requireWithinBound(int32_t size, uint32_t maxBytes) {
@@ -53,6 +56,16 @@ bool load(const std::string& path, OpenReader open, uint32_t maxBytes, WaveData&
         // A data chunk that claims more than the file holds keeps what is there and still
         // counts as loaded: the sources play the real samples, not megabytes of silence.
         wave.samples = reader.ReadRest();
+        // Data that cannot fill the smallest source buffer (which holds whole frames of mono
+        // 16-bit samples, the one format accepted) cannot be played: refused as a bad format,
+        // whether the chunk claims that little or the file ends that soon.
+        if (wave.samples.size() < kLeastSourceBytes) {
+            wave.samples = {};
+            host.messageBox(text::kBadFormatInWave, text::kWaveLoadTitle,
+                            platform::MessageIcon::Error);
+            log.logLine(format(text::kFileNotFound, path.c_str()));
+            return false;
+        }
         wave.bytes = static_cast<uint32_t>(wave.samples.size());
         wave.sampleRate = reader.format().samplesPerSecond;
         wave.loaded = true;

@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstring>
@@ -28,6 +29,7 @@ namespace {
 
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
 using ::testing::StartsWith;
 
 constexpr const char* kLog = "Vestrel3dSoundBench.log";
@@ -72,29 +74,36 @@ protected:
 
 TEST_F(CliFaults, ARunThatCannotSaveSaysWhyFailsAndLeavesNoPartialFile) {
     ASSERT_FALSE(renderer().empty());
-    using Kind = SmallFileSystem::Kind;
-    struct Case {
-        const char* name;
-        Kind kind;
-        int error;
-    };
-    const Case cases[] = {{"full disk", Kind::Full, ENOSPC}, {"read-only", Kind::ReadOnly, EROFS}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SmallFileSystem disk("disk", c.kind);
-        if (!disk.mounted()) GTEST_SKIP() << disk.reason();
-        const auto home = std::filesystem::current_path();
-        std::filesystem::current_path(disk.path());
-        const ProgramRun run = cli(shortRun());
-        std::filesystem::current_path(home);
+    SmallFileSystem disk("disk", SmallFileSystem::Kind::Full);
+    if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+    const auto home = std::filesystem::current_path();
+    std::filesystem::current_path(disk.path());
+    const ProgramRun run = cli(shortRun());
+    std::filesystem::current_path(home);
 
-        EXPECT_EQ(run.status, 1) << run.err;
-        EXPECT_EQ(count(run.err, "Cannot save "), 1u) << run.err;
-        EXPECT_THAT(run.err, HasSubstr("\nCannot save VL3D_"));
-        EXPECT_THAT(run.err, EndsWith(std::string(".xml: ") + std::strerror(c.error) + "\n"));
-        EXPECT_EQ(run.out, "");
-        EXPECT_TRUE(resultsFilesIn(disk.path()).empty());
-    }
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(count(run.err, "Cannot save "), 1u) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("\nloadprobe-cli: Cannot save VL3D_"));
+    EXPECT_THAT(run.err, EndsWith(std::string(".xml: ") + std::strerror(ENOSPC) + "\n"));
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(resultsFilesIn(disk.path()).empty());
+}
+
+// A folder where no file can be created is said at once, not after minutes of measuring.
+TEST_F(CliFaults, AReadOnlyFolderIsRefusedBeforeTheRunMeasures) {
+    ASSERT_FALSE(renderer().empty());
+    SmallFileSystem disk("disk", SmallFileSystem::Kind::ReadOnly);
+    if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+    const auto home = std::filesystem::current_path();
+    std::filesystem::current_path(disk.path());
+    const ProgramRun run = cli(shortRun());
+    std::filesystem::current_path(home);
+
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err, "loadprobe-cli: cannot save results in this folder (" +
+                           std::filesystem::absolute(disk.path()).string() +
+                           "): " + std::strerror(EROFS) + "\n");
+    EXPECT_EQ(run.out, "");
 }
 
 TEST_F(CliFaults, AFolderUnderTheResultsNameFailsTheRun) {
@@ -114,7 +123,7 @@ TEST_F(CliFaults, AFolderUnderTheResultsNameFailsTheRun) {
     }
     const ProgramRun run = cli(shortRun());
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_THAT(run.err, HasSubstr("\nCannot save VL3D_"));
+    EXPECT_THAT(run.err, HasSubstr("\nloadprobe-cli: Cannot save VL3D_"));
     EXPECT_THAT(run.err, EndsWith(std::string(".xml: ") + std::strerror(EISDIR) + "\n"));
     for (const auto& name : resultsFilesIn(".")) {
         EXPECT_TRUE(std::filesystem::is_directory(name)) << name;
@@ -135,7 +144,7 @@ TEST_F(CliFaults, AReportThatCannotBeWrittenSaysWhyAndFails) {
         SCOPED_TRACE(c.file);
         const ProgramRun run = cli({"--report", c.file});
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, "Cannot save " + c.file + ": " + c.reason + "\n");
+        EXPECT_EQ(run.err, "loadprobe-cli: Cannot save " + c.file + ": " + c.reason + "\n");
     }
     if (disk.mounted()) {
         EXPECT_EQ(readFile("disk/card.txt"), "older report");
@@ -186,7 +195,10 @@ TEST_F(CliFaults, ASecondRunInTheSameFolderIsRefusedWhileTheFirstRuns) {
     const ProgramRun second = cli(shortRun());
     const ProgramRun firstRun = first.get();
     EXPECT_EQ(second.status, 2);
-    EXPECT_THAT(second.err, StartsWith("loadprobe-cli: another run is using this folder ("));
+    EXPECT_THAT(second.err, MatchesRegex("loadprobe-cli: another run is using this folder \\(" +
+                                         std::filesystem::current_path().string() +
+                                         ", pid [0-9]+\\): wait for it to end or run in "
+                                         "another folder\n"));
     EXPECT_EQ(second.out, "");
 
     EXPECT_EQ(firstRun.status, 0) << firstRun.err;
@@ -197,6 +209,111 @@ TEST_F(CliFaults, ASecondRunInTheSameFolderIsRefusedWhileTheFirstRuns) {
     EXPECT_EQ(count(log, "Enumerating:"), 1u) << log;
     EXPECT_EQ(count(log, "Test0 - Empty\r\n"), 1u) << log;
     EXPECT_THAT(log, EndsWith("Done()\r\n"));
+}
+
+// Whatever becomes of the run log during a run, the folder stays the run's: the log removed,
+// or a report asked for under its name.
+TEST_F(CliFaults, TheFolderStaysHeldWhenItsRunLogIsRemoved) {
+    ASSERT_FALSE(renderer().empty());
+    std::vector<std::string> longer = shortRun();
+    longer[3] = "3";
+    auto first = std::async(std::launch::async, [&longer] { return cli(longer); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (readFile(kLog).empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_FALSE(readFile(kLog).empty());
+    std::filesystem::remove(kLog);
+
+    const ProgramRun second = cli(shortRun());
+    const ProgramRun report = cli({"--report", kLog});
+    const ProgramRun firstRun = first.get();
+    EXPECT_EQ(second.status, 2) << second.err;
+    EXPECT_THAT(second.err, StartsWith("loadprobe-cli: another run is using this folder ("));
+    EXPECT_EQ(report.status, 2) << report.err;
+    EXPECT_EQ(report.err, std::string("loadprobe-cli: --report ") + kLog +
+                              " is this folder's run log or one of its results files; name "
+                              "another file\n");
+    EXPECT_EQ(firstRun.status, 0) << firstRun.err;
+    EXPECT_EQ(resultsFilesIn(".").size(), 1u);
+    // The lines written after the removal: the first run's alone.
+    const std::string log = readFile(kLog);
+    EXPECT_EQ(count(log, "Enumerating:"), 0u) << log;
+    EXPECT_THAT(log, EndsWith("Done()\r\n"));
+}
+
+// A command refused for its arguments leaves the folder exactly as it found it.
+TEST_F(CliFaults, ARefusedCommandLeavesNoFile) {
+    ASSERT_FALSE(renderer().empty());
+    // Short runs, should a refusal ever let one through.
+    const std::vector<std::vector<std::string>> cases = {
+        {"--modes", "3dsw", "--batch", "--time", "0"},
+        {"--device", "99", "--time", "0"},
+        {"--modes", "2d", "--rate", "1", "--time", "0"},
+        {"--record", kLog, "--time", "0"},
+        {"--report", kLog},
+        {"--record", "take.wav", "--batch", "--time", "0"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        const ProgramRun run = cli(args);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_TRUE(std::filesystem::is_empty(".")) << run.err;
+    }
+}
+
+TEST_F(CliFaults, ARunLogThatIsALinkIsReplacedNotFollowed) {
+    ASSERT_FALSE(renderer().empty());
+    write("target.txt", "someone else's file\n");
+    std::filesystem::create_symlink("target.txt", kLog);
+    const ProgramRun run = cli(shortRun());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readFile("target.txt"), "someone else's file\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(kLog));
+    EXPECT_TRUE(std::filesystem::is_regular_file(kLog));
+    EXPECT_THAT(readFile(kLog), StartsWith("Enumerating:"));
+}
+
+// --report onto the program's own standard output prints the report there: the file the
+// output goes to is written through, never replaced under it. A scratch link stands for
+// /dev/stdout, so that a fault renames nothing over the machine's own.
+TEST_F(CliFaults, AReportOntoStandardOutputIsPrintedThere) {
+    std::filesystem::create_directory("dev");
+    std::filesystem::create_symlink("/proc/self/fd/1", "dev/stdout");
+    const ProgramRun own = cli({"--report", "card.txt"});
+    ASSERT_EQ(own.status, 0) << own.err;
+    const std::string card = readFile("card.txt");
+    // All but the last line, the measured speed.
+    const auto withoutSpeed = [](const std::string& report) {
+        const size_t last = report.rfind('\n', report.size() >= 2 ? report.size() - 2 : 0);
+        return last == std::string::npos ? report : report.substr(0, last);
+    };
+    ASSERT_THAT(card, StartsWith("Device: "));
+
+    const auto inode = [](const char* name) {
+        struct stat info {};
+        return ::stat(name, &info) == 0 ? info.st_ino : 0;
+    };
+    struct Case {
+        std::string file;
+        bool stdoutToFile;  // standard output redirected to out.txt
+    };
+    const Case cases[] = {
+        {"dev/stdout", false}, {"/dev/fd/1", false}, {"dev/stdout", true}, {"out.txt", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + (c.stdoutToFile ? " with standard output in out.txt" : ""));
+        write("out.txt", "");
+        const auto before = inode("out.txt");
+        ProgramLimits limits;
+        if (c.stdoutToFile) limits.stdoutPath = "out.txt";
+        const ProgramRun run = runProgram(LOADPROBE_CLI, {"--report", c.file}, {}, limits);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        const std::string printed = c.stdoutToFile ? readFile("out.txt") : run.out;
+        EXPECT_EQ(withoutSpeed(printed), withoutSpeed(card));
+        EXPECT_EQ(inode("out.txt"), before);
+        EXPECT_TRUE(std::filesystem::is_symlink("dev/stdout"));
+    }
 }
 
 }  // namespace

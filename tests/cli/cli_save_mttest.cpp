@@ -3,6 +3,7 @@
 // measure nothing leave the run log alone, and lost standard output fails every command.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -95,31 +96,37 @@ protected:
 };
 
 TEST_F(CliSaveTest, ARunThatCannotSaveSaysWhyInOneLineAndFails) {
-    using Kind = SmallFileSystem::Kind;
-    struct Case {
-        const char* name;
-        Kind kind;
-        int error;
-    };
-    const Case cases[] = {{"full disk", Kind::Full, ENOSPC}, {"read-only", Kind::ReadOnly, EROFS}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SmallFileSystem disk("disk", c.kind);
-        if (!disk.mounted()) GTEST_SKIP() << disk.reason();
-        EXPECT_EQ(runIn(disk.path(), {"--time", "0", "--modes", "2d"}), 1);
-        // One line with the file and the reason, nothing of the window's boxes besides it.
-        EXPECT_EQ(err.str(), std::string(kWaveLine) + "Cannot save " + kResults + ": " +
-                                 std::strerror(c.error) + "\n");
-        EXPECT_EQ(out.str(), "");
-        for (const auto& name : disk.files()) EXPECT_NE(name, kResults);
-        for (const auto& name : disk.files()) EXPECT_EQ(name.find(".tmp"), std::string::npos);
-    }
+    SmallFileSystem disk("disk", SmallFileSystem::Kind::Full);
+    if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+    EXPECT_EQ(runIn(disk.path(), {"--time", "0", "--modes", "2d"}), 1);
+    // One line with the file and the reason, nothing of the window's boxes besides it.
+    EXPECT_EQ(err.str(), std::string(kWaveLine) + "loadprobe-cli: Cannot save " + kResults + ": " +
+                             std::strerror(ENOSPC) + "\n");
+    EXPECT_EQ(out.str(), "");
+    for (const auto& name : disk.files()) EXPECT_NE(name, kResults);
+    for (const auto& name : disk.files()) EXPECT_EQ(name.find(".tmp"), std::string::npos);
+}
+
+// A folder where nothing can be created is said before the run measures anything.
+TEST_F(CliSaveTest, AReadOnlyFolderIsRefusedBeforeTheRun) {
+    SmallFileSystem disk("disk", SmallFileSystem::Kind::ReadOnly);
+    if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+    const uint64_t before = platform.elapsedMs();
+    EXPECT_EQ(runIn(disk.path(), {"--time", "600", "--modes", "2d"}), 1);
+    EXPECT_EQ(err.str(), std::string("loadprobe-cli: cannot save results in this folder (") +
+                             std::filesystem::absolute(disk.path()).string() +
+                             "): " + std::strerror(EROFS) + "\n");
+    EXPECT_EQ(out.str(), "");
+    // Start-up measured the clock; not one of the modes was measured.
+    EXPECT_LT(platform.elapsedMs() - before, 600u * 1000u);
+    EXPECT_TRUE(beeps.empty());
+    EXPECT_TRUE(disk.files().empty());
 }
 
 TEST_F(CliSaveTest, AFolderUnderTheResultsNameFailsTheRun) {
     std::filesystem::create_directory(kResults);
     EXPECT_EQ(run({"--time", "0", "--modes", "2d"}), 1);
-    EXPECT_EQ(err.str(), std::string(kWaveLine) + "Cannot save " + kResults + ": " +
+    EXPECT_EQ(err.str(), std::string(kWaveLine) + "loadprobe-cli: Cannot save " + kResults + ": " +
                              std::strerror(EISDIR) + "\n");
     EXPECT_TRUE(std::filesystem::is_directory(kResults));
 }
@@ -127,8 +134,8 @@ TEST_F(CliSaveTest, AFolderUnderTheResultsNameFailsTheRun) {
 TEST_F(CliSaveTest, ABatchFailsWhenAnyPassCannotSave) {
     platform.failingSave = 3;
     EXPECT_EQ(run({"--batch", "--time", "0", "--modes", "2d"}), 1);
-    EXPECT_EQ(err.str(), std::string(kWaveLine) + "Cannot save Batch_" + kResults + ": " +
-                             std::strerror(ENOSPC) + "\n");
+    EXPECT_EQ(err.str(), std::string(kWaveLine) + "loadprobe-cli: Cannot save Batch_" + kResults +
+                             ": " + std::strerror(ENOSPC) + "\n");
     // The other four passes saved and said so; the batch still ran to its end.
     size_t saved = 0;
     for (size_t at = out.str().find("\nSaved "); at != std::string::npos;
@@ -149,15 +156,16 @@ TEST_F(CliSaveTest, AReportThatCannotBeWrittenSaysWhyAndFails) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         EXPECT_EQ(run({"--report", c.file}), 1);
-        EXPECT_EQ(err.str(),
-                  std::string("Cannot save ") + c.file + ": " + std::strerror(c.error) + "\n");
+        EXPECT_EQ(err.str(), std::string("loadprobe-cli: Cannot save ") + c.file + ": " +
+                                 std::strerror(c.error) + "\n");
         EXPECT_TRUE(beeps.empty());  // the closing beep is for a written report
     }
 
     SmallFileSystem disk("disk", SmallFileSystem::Kind::Full, {{"card.txt", "older report"}});
     if (!disk.mounted()) GTEST_SKIP() << disk.reason();
     EXPECT_EQ(run({"--report", "disk/card.txt"}), 1);
-    EXPECT_EQ(err.str(), std::string("Cannot save disk/card.txt: ") + std::strerror(ENOSPC) + "\n");
+    EXPECT_EQ(err.str(), std::string("loadprobe-cli: Cannot save disk/card.txt: ") +
+                             std::strerror(ENOSPC) + "\n");
     // The earlier report stays whole: a report is replaced only by a complete one.
     EXPECT_EQ(readFile("disk/card.txt"), "older report");
     EXPECT_EQ(disk.files(), std::vector<std::string>{"card.txt"});
@@ -194,12 +202,15 @@ TEST_F(CliSaveTest, ARunInAFolderAnotherRunHoldsIsRefused) {
     }
     {
         platform::LinuxPlatform otherRun;  // its own open file, as another process has
-        ASSERT_EQ(otherRun.holdFile(kLog), platform::kNoError);
+        ASSERT_EQ(otherRun.holdFolder("."), platform::kNoError);
 
         EXPECT_EQ(run({"--time", "0", "--modes", "2d"}), 2);
         const std::string refusal = err.str();
-        EXPECT_EQ(refusal.rfind("loadprobe-cli: another run is using this folder (", 0), 0u)
-            << refusal;
+        // The holder is named by its process: this one.
+        EXPECT_EQ(refusal, "loadprobe-cli: another run is using this folder (" +
+                               std::filesystem::current_path().string() + ", pid " +
+                               std::to_string(::getpid()) +
+                               "): wait for it to end or run in another folder\n");
         EXPECT_EQ(std::count(refusal.begin(), refusal.end(), '\n'), 1) << refusal;
         EXPECT_EQ(readFile(kLog), "the other run's lines\r\n");
         EXPECT_TRUE(beeps.empty());

@@ -24,6 +24,7 @@
 #include "support/ProgramRun.h"
 #include "support/SmallFileSystem.h"
 #include "support/TempDir.h"
+#include "support/VirtualPlatform.h"
 #include "support/WriteTargets.h"
 
 namespace loadprobe::testing {
@@ -31,6 +32,8 @@ namespace {
 
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
 
 // The fields of a canonical 44-byte PCM WAV header and the frames after it.
 struct Wave {
@@ -202,18 +205,73 @@ TEST_F(CliRecording, AFullDiskEndsTheRecordingAndTheRunGoesOn) {
     EXPECT_TRUE(disk.files().empty()) << "a partial recording or its temporary file is left";
 }
 
-TEST_F(CliRecording, AFolderThatCannotBeWrittenIsRefusedBeforeTheRun) {
+// A name the recording could never take is said before the run measures, not after it.
+TEST_F(CliRecording, ANameThatCannotBeCreatedIsRefusedBeforeTheRun) {
     ASSERT_FALSE(renderer().empty());
     SmallFileSystem disk("disk", SmallFileSystem::Kind::ReadOnly);
-    if (!disk.mounted()) GTEST_SKIP() << disk.reason();
-    const std::string file = (disk.path() / "run.wav").string();
-    const ProgramRun run = cli(recordedRun("2d", file));
+    struct Case {
+        std::string file;
+        int error;
+    };
+    std::vector<Case> cases = {{std::string(252, 'a') + ".wav", ENAMETOOLONG},
+                               {"no-such-folder/run.wav", ENOENT}};
+    if (disk.mounted()) cases.push_back({(disk.path() / "run.wav").string(), EROFS});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const ProgramRun run = cli(recordedRun("2d", c.file));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_THAT(run.err, EndsWith("loadprobe-cli: cannot record to " + c.file + ": " +
+                                      std::strerror(c.error) + "\n"));
+        EXPECT_THAT(run.err, Not(HasSubstr("Empty CPU test"))) << "the run measured first";
+        EXPECT_EQ(run.out, "");
+        for (const std::string& name : files()) EXPECT_NE(name.rfind("VL3D_", 0), 0u) << name;
+    }
+}
 
-    EXPECT_EQ(run.status, 1);
-    EXPECT_THAT(run.err, EndsWith("loadprobe-cli: cannot record to " + file + ": " +
-                                  std::strerror(EROFS) + "\n"));
-    EXPECT_EQ(run.out, "");
-    for (const std::string& name : files()) EXPECT_NE(name.rfind("VL3D_", 0), 0u) << name;
+// The recording must not take the place of a file the run writes, nor of the file its results
+// lines go to: each is refused before anything is created, however it is named.
+TEST_F(CliRecording, TheRunsOwnFilesAndStandardOutputAreRefused) {
+    ASSERT_FALSE(renderer().empty());
+    constexpr const char* kRunFile = "is this folder's run log or one of its results files";
+    constexpr const char* kStream = "is where this program's standard output or standard error";
+    std::filesystem::create_directory("sub");
+    std::filesystem::create_symlink("Vestrel3dSoundBench.log", "log-link.wav");
+    // The machine's own /dev/stdout and /dev/stderr stay out of it: a refusal that failed would
+    // rename the recording over them. These links are what they are.
+    std::filesystem::create_directory("dev");
+    std::filesystem::create_symlink("/proc/self/fd/1", "dev/stdout");
+    std::filesystem::create_symlink("/proc/self/fd/2", "dev/stderr");
+    struct Case {
+        std::string file;
+        const char* says;
+        bool stdoutToFile;  // standard output redirected to out.txt
+    };
+    const Case cases[] = {
+        {"Vestrel3dSoundBench.log", kRunFile, false},
+        {"sub/../Vestrel3dSoundBench.log", kRunFile, false},
+        {"log-link.wav", kRunFile, false},
+        {"VL3D_Sunday_13_December_2026_10_21_41.xml", kRunFile, false},
+        {"dev/stdout", kStream, false},
+        {"/dev/fd/1", kStream, false},
+        {"dev/stderr", kStream, false},
+        {"out.txt", kStream, true},
+        {"dev/stdout", kStream, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + (c.stdoutToFile ? " with standard output in out.txt" : ""));
+        std::ofstream("out.txt", std::ios::binary) << "earlier results\n";
+        ProgramLimits limits;
+        if (c.stdoutToFile) limits.stdoutPath = "out.txt";
+        const ProgramRun run = runProgram(LOADPROBE_CLI, recordedRun("2d", c.file), {}, limits);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_THAT(run.err, StartsWith("loadprobe-cli: --record " + c.file + " " + c.says));
+        EXPECT_EQ(std::ranges::count(run.err, '\n'), 1) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(readFile("out.txt"), "earlier results\n");
+        EXPECT_EQ(files(), (std::vector<std::string>{"dev", "log-link.wav", "out.txt", "sub"}));
+        EXPECT_TRUE(std::filesystem::is_symlink("dev/stdout"));
+        EXPECT_TRUE(std::filesystem::is_symlink("dev/stderr"));
+    }
 }
 
 // A run that is killed while it records leaves no trace of the recording: the file has no name

@@ -103,7 +103,7 @@ class BusyFolderOnDesktop : public BenchFolderOnDesktop {
 protected:
     void beforeStart() override {
         std::ofstream(kLog, std::ios::binary) << "the other run's lines\r\n";
-        ASSERT_EQ(otherRun.holdFile(kLog), platform::kNoError);
+        ASSERT_EQ(otherRun.holdFolder("."), platform::kNoError);
     }
     // Before the working folder goes: its own open file, as another process has.
     platform::LinuxPlatform otherRun;
@@ -124,10 +124,30 @@ TEST_F(BenchFolderOnDesktop, TheWindowHoldsItsFolderUntilItCloses) {
     const QString title = "^Vestrel 3DSound: CPU Utilization test$";
     ASSERT_TRUE(desktop::waitUntil([&] { return !windowNamed(title).isEmpty(); }, 30'000));
 
+    // Idle as it is, the window is named as what holds the folder, by its process.
+    const std::string pid = std::to_string(program.processId());
     const ProgramRun refused = runProgram(LOADPROBE_CLI, {"--time", "1", "--modes", "2d"});
     EXPECT_EQ(refused.status, 2) << refused.err;
-    EXPECT_EQ(refused.err.rfind("loadprobe-cli: another run is using this folder (", 0), 0u)
-        << refused.err;
+    EXPECT_EQ(refused.err, "loadprobe-cli: a loadprobe window (pid " + pid +
+                               ") has this folder open; close it or run elsewhere\n");
+    // The log removed meanwhile frees nothing: the folder is what is held.
+    std::filesystem::rename(kLog, "moved.log");
+    EXPECT_EQ(runProgram(LOADPROBE_CLI, {"--time", "1", "--modes", "2d"}).status, 2);
+    std::filesystem::rename("moved.log", kLog);
+
+    // A second window says the same in its box, and ends.
+    QProcess second;
+    second.setWorkingDirectory(QString::fromStdString(std::filesystem::current_path()));
+    second.start(LOADPROBE, {});
+    ASSERT_TRUE(second.waitForStarted());
+    ASSERT_TRUE(keysInto("^loadprobe$", "Return")) << "no box about the held folder";
+    ASSERT_TRUE(desktop::waitUntil([&] { return second.state() == QProcess::NotRunning; }, 30'000));
+    EXPECT_EQ(second.exitCode(), 2);
+    EXPECT_TRUE(second.readAllStandardError().contains(
+        QString::fromStdString("loadprobe: A loadprobe window (pid " + pid +
+                               ") has this folder open:\n" +
+                               std::filesystem::current_path().string() + "\n")
+            .toUtf8()));
     // The window's start-up lines alone: the refused run wrote nothing into its log.
     EXPECT_EQ(readFile(kLog).rfind("Enumerating:", 0), 0u);
     EXPECT_EQ(readFile(kLog).find("Test0"), std::string::npos);
@@ -136,7 +156,7 @@ TEST_F(BenchFolderOnDesktop, TheWindowHoldsItsFolderUntilItCloses) {
     ASSERT_TRUE(ended());
     EXPECT_EQ(program.exitCode(), 0);
     platform::LinuxPlatform next;
-    EXPECT_EQ(next.holdFile(kLog), platform::kNoError);
+    EXPECT_EQ(next.holdFolder("."), platform::kNoError);
 }
 
 // A stop signal to the window, idle or in a run: a run ends at its next sample, unsaved, the
@@ -237,7 +257,7 @@ TEST_F(ReadOnlyStartOnDesktop, WorksInTheHomeRunFolderAndSaysSo) {
     ASSERT_TRUE(std::filesystem::is_directory(runFolder));
     EXPECT_EQ(readFile(runFolder / kLog).rfind("Enumerating:", 0), 0u);
     platform::LinuxPlatform other;
-    EXPECT_EQ(other.holdFile(runFolder / kLog), EWOULDBLOCK);
+    EXPECT_EQ(other.holdFolder(runFolder), EWOULDBLOCK);
     EXPECT_EQ(program.readAllStandardError().toStdString(),
               "loadprobe: " + started->path().string() + " is not writable; files are saved in " +
                   runFolder.string() + "\n");
@@ -272,7 +292,7 @@ protected:
         if (IsSkipped()) return;
         std::filesystem::create_directories(runFolder);
         std::ofstream(runFolder / kLog, std::ios::binary) << "the other run's lines\r\n";
-        ASSERT_EQ(otherRun.holdFile(runFolder / kLog), platform::kNoError);
+        ASSERT_EQ(otherRun.holdFolder(runFolder), platform::kNoError);
     }
     platform::LinuxPlatform otherRun;
 };

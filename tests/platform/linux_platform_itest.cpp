@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "platform/FileWrites.h"
+#include "platform/Folders.h"
 #include "platform/LinuxPlatform.h"
 #include "platform/PendingFile.h"
 #include "support/SmallFileSystem.h"
@@ -362,39 +365,182 @@ TEST(WriteErrorText, NamesTheCauseAsTheSystemDoesOrWhatTheReaderDid) {
     EXPECT_EQ(writeErrorText(ECANCELED), "Stopped while waiting for the reader");
 }
 
-TEST_F(LinuxPlatformFileTest, AHeldFileIsRefusedToOthersAndEmptiedInPlace) {
-    ASSERT_EQ(platform.writeFile("run.log", "previous run\r\n"), kNoError);
-    ASSERT_EQ(platform.holdFile("run.log"), kNoError);
-    EXPECT_EQ(platform.holdFile("run.log"), kNoError);   // already held here
-    EXPECT_EQ(readFile("run.log"), "previous run\r\n");  // holding changes nothing
+// The command name the system gives this test program, as a holder is named by.
+std::string ownCommandName() {
+    std::string name = readFile("/proc/self/comm");
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    return name;
+}
 
-    {
-        // Another holder has its own open file, as another process would.
-        LinuxPlatform other;
-        EXPECT_EQ(other.holdFile("run.log"), EWOULDBLOCK);
-    }
+TEST_F(LinuxPlatformFileTest, AHeldFolderStaysHeldWhateverBecomesOfItsFiles) {
+    std::filesystem::create_directory("run");
+    ASSERT_EQ(platform.holdFolder("run"), kNoError);
+    EXPECT_EQ(platform.holdFolder("run"), kNoError);  // already held here
+    EXPECT_TRUE(std::filesystem::is_empty("run"));    // holding creates nothing
 
-    const auto inode = [] {
-        struct stat info {};
-        return ::stat("run.log", &info) == 0 ? info.st_ino : 0;
-    };
-    const auto before = inode();
-    EXPECT_EQ(platform.removeFile("run.log"), kNoError);
-    // Still the same file under the name: a process that opens the name meets the hold.
-    EXPECT_EQ(readFile("run.log"), "");
-    EXPECT_EQ(inode(), before);
+    const std::optional<FolderHolder> holder = platform.folderHolder("run");
+    ASSERT_TRUE(holder.has_value());
+    EXPECT_EQ(holder->pid, ::getpid());
+    EXPECT_EQ(holder->program, ownCommandName());
+    EXPECT_FALSE(platform.folderHolder(".").has_value());
+
+    // Another holder has its own open folder, as another process would; the log renamed,
+    // removed or replaced by another file never lets it in.
     LinuxPlatform other;
-    EXPECT_EQ(other.holdFile("run.log"), EWOULDBLOCK);
-    EXPECT_EQ(other.removeFile("missing.log"), ENOENT);
+    EXPECT_EQ(other.holdFolder("run"), EWOULDBLOCK);
+    ASSERT_EQ(platform.writeFile("run/run.log", "lines\r\n"), kNoError);
+    std::filesystem::rename("run/run.log", "run/old.log");
+    EXPECT_EQ(other.holdFolder("run"), EWOULDBLOCK);
+    EXPECT_EQ(platform.removeFile("run/old.log"), kNoError);
+    EXPECT_EQ(other.holdFolder("./run/"), EWOULDBLOCK);
+}
+
+TEST_F(LinuxPlatformFileTest, AFolderOnAReadOnlyMountIsHeldToo) {
+    testing::SmallFileSystem disk("disk", testing::SmallFileSystem::Kind::ReadOnly);
+    if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+    EXPECT_EQ(platform.holdFolder(disk.path()), kNoError);
+    LinuxPlatform other;
+    EXPECT_EQ(other.holdFolder(disk.path()), EWOULDBLOCK);
 }
 
 TEST_F(LinuxPlatformFileTest, TheHoldEndsWithThePlatform) {
     {
         LinuxPlatform first;
-        ASSERT_EQ(first.holdFile("run.log"), kNoError);
+        ASSERT_EQ(first.holdFolder("."), kNoError);
     }
-    EXPECT_EQ(platform.holdFile("run.log"), kNoError);
-    EXPECT_EQ(platform.holdFile("no-such-dir/run.log"), ENOENT);
+    EXPECT_FALSE(platform.folderHolder(".").has_value());
+    EXPECT_EQ(platform.holdFolder("."), kNoError);
+    EXPECT_EQ(platform.holdFolder("no-such-dir"), ENOENT);
+    ASSERT_EQ(platform.writeFile("file.txt", "x"), kNoError);
+    EXPECT_EQ(platform.holdFolder("file.txt"), ENOTDIR);
+}
+
+// A holder that is killed lets go at once, and is never named afterwards.
+TEST_F(LinuxPlatformFileTest, AKilledHolderIsNotNamed) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        LinuxPlatform holder;
+        const char held = holder.holdFolder(".") == kNoError ? 'y' : 'n';
+        (void)!::write(ready[1], &held, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char held = 0;
+    ASSERT_EQ(::read(ready[0], &held, 1), 1);
+    ::close(ready[0]);
+    ASSERT_EQ(held, 'y');
+
+    EXPECT_EQ(platform.holdFolder("."), EWOULDBLOCK);
+    const std::optional<FolderHolder> holder = platform.folderHolder(".");
+    ASSERT_TRUE(holder.has_value());
+    EXPECT_EQ(holder->pid, child);
+
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_FALSE(platform.folderHolder(".").has_value());
+    EXPECT_EQ(platform.holdFolder("."), kNoError);
+}
+
+// The run log's name is cleared at start: a link there goes and what it names is kept, and a
+// device or FIFO under the name is left as it is, as every write leaves it.
+TEST_F(LinuxPlatformFileTest, RemovingANameRemovesALinkOnlyAndLeavesSpecialFiles) {
+    ASSERT_EQ(platform.writeFile("target.txt", "kept"), kNoError);
+    std::filesystem::create_symlink("target.txt", "run.log");
+    EXPECT_EQ(platform.removeName("run.log"), kNoError);
+    EXPECT_FALSE(std::filesystem::is_symlink("run.log"));
+    EXPECT_EQ(readFile("target.txt"), "kept");
+
+    ASSERT_EQ(::mkfifo("pipe.log", 0644), 0);
+    EXPECT_EQ(platform.removeName("pipe.log"), kNoError);
+    EXPECT_TRUE(std::filesystem::is_fifo("pipe.log"));
+    EXPECT_EQ(platform.removeName("target.txt"), kNoError);
+    EXPECT_EQ(platform.removeName("target.txt"), ENOENT);
+    EXPECT_EQ(files(), std::vector<std::string>{"pipe.log"});
+}
+
+// Names compared as the files they reach, however they are spelt.
+TEST_F(LinuxPlatformFileTest, SameFileComparesWhatNamesReachNotTheirSpelling) {
+    ASSERT_EQ(platform.writeFile("log", "x"), kNoError);
+    ASSERT_EQ(platform.writeFile("other", "x"), kNoError);
+    std::filesystem::create_directory("sub");
+    std::filesystem::create_symlink("log", "link");
+    std::filesystem::create_hard_link("log", "hard");
+    std::filesystem::create_directory_symlink(".", "alias");
+    std::filesystem::create_symlink("gone", "dangling");
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"log", "./log", true},
+        {"sub/../log", "log", true},
+        {"link", "log", true},
+        {"hard", "log", true},
+        {"alias/log", "log", true},
+        {"missing", "./missing", true},
+        {"alias/missing", "missing", true},
+        {"dangling", "gone", true},
+        {"other", "log", false},
+        {"missing", "log", false},
+        {"sub/log", "log", false},
+        {"dangling", "log", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " and " + c.b);
+        EXPECT_EQ(sameFile(c.a, c.b), c.same);
+        EXPECT_EQ(sameFile(c.b, c.a), c.same);
+    }
+}
+
+TEST_F(LinuxPlatformFileTest, AnOpenFileIsReachedThroughEveryNameItHas) {
+    ASSERT_EQ(platform.writeFile("out.txt", ""), kNoError);
+    const int fd = ::open("out.txt", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::string number = std::to_string(fd);
+    EXPECT_TRUE(namesOpenFile("out.txt", fd));
+    EXPECT_TRUE(namesOpenFile("/dev/fd/" + number, fd));
+    EXPECT_TRUE(namesOpenFile("/proc/self/fd/" + number, fd));
+    EXPECT_FALSE(namesOpenFile("other.txt", fd));
+    ASSERT_EQ(platform.writeFile("other.txt", ""), kNoError);
+    EXPECT_FALSE(namesOpenFile("other.txt", fd));
+    ::close(fd);
+    EXPECT_FALSE(namesOpenFile("out.txt", fd));  // closed: nothing is open there
+}
+
+TEST_F(LinuxPlatformFileTest, CanCreateFileSaysWhyANameCannotBeCreated) {
+    testing::SmallFileSystem disk("disk", testing::SmallFileSystem::Kind::ReadOnly);
+    struct Case {
+        std::string name;
+        int error;
+    };
+    const Case cases[] = {
+        {"take.wav", kNoError},
+        {std::string(255, 'a'), kNoError},
+        {std::string(256, 'a'), ENAMETOOLONG},
+        {"no-such-dir/take.wav", ENOENT},
+        {"take.wav/inner.wav", ENOTDIR},
+    };
+    ASSERT_EQ(platform.writeFile("take.wav", "previous"), kNoError);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(canCreateFile(c.name), c.error);
+    }
+    if (disk.mounted()) {
+        EXPECT_EQ(canCreateFile((disk.path() / "take.wav").string()), EROFS);
+    }
+    // Asking created nothing and changed nothing.
+    EXPECT_EQ(readFile("take.wav"), "previous");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+        names.push_back(entry.path().filename());
+    }
+    std::ranges::sort(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"disk", "take.wav"}));
 }
 
 }  // namespace

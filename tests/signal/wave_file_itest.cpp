@@ -133,6 +133,11 @@ TEST_F(WaveFileProgram, TheResultsNameTheSignalThatReallyPlayed) {
          "Using internal synth file pattern"},
         {"refused: stereo", [] { writeBytes(kWave, waveFile({.channels = 2}, "abcd")); },
          "Using internal synth file pattern"},
+        {"refused: data shorter than a source buffer",
+         [] { writeBytes(kWave, waveFile({}, "ab")); }, "Using internal synth file pattern"},
+        {"refused: a claim the file ends before",
+         [] { writeBytes(kWave, riff("WAVE", fmtChunk({}) + chunkHeader("data", 64))); },
+         "Using internal synth file pattern"},
         {"2 KB file claiming 255 MB",
          [&twoKb] {
              writeBytes(kWave,

@@ -241,11 +241,8 @@ TEST_F(WaveFileTest, HostileHeadersAreRefusedOrCostOnlyTheFilesBytes) {
          riff("WAVE", fmtChunk({}) + chunkHeader("data", 255u << 20) + twoKb), true, 2000,
          "hResult is 2000Failed to read audio data\n"},
         {"claim at the bound",
-         riff("WAVE", fmtChunk({}) + chunkHeader("data", kMaxWaveBytes) + "ab"), true, 2,
-         "hResult is 2Failed to read audio data\n"},
-        {"claim with no byte after it", riff("WAVE", fmtChunk({}) + chunkHeader("data", 4096)),
-         true, 0, "hResult is 0Failed to read audio data\n"},
-        {"empty data chunk", waveFile({}, ""), true, 0, ""},
+         riff("WAVE", fmtChunk({}) + chunkHeader("data", kMaxWaveBytes) + "abcd"), true, 4,
+         "hResult is 4Failed to read audio data\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -277,15 +274,51 @@ TEST_F(WaveFileTest, DataClaimsBeyondTheBoundAreRefusedBeforeAllocating) {
 }
 
 TEST_F(WaveFileTest, TheBoundItselfIsAccepted) {
-    const std::string bytes = riff("WAVE", fmtChunk({}) + chunkHeader("data", 6) + "ab");
+    const std::string bytes = riff("WAVE", fmtChunk({}) + chunkHeader("data", 6) + "abcd");
     testing::RecordingTextLog log;
     testing::RecordingHost host;
     WaveData wave;
     EXPECT_FALSE(LoadWaveBytes(testing::bytesOf(bytes), "in memory", wave, log, host, 5));
     EXPECT_TRUE(LoadWaveBytes(testing::bytesOf(bytes), "in memory", wave, log, host, 6));
-    EXPECT_EQ(samplesOf(wave), "ab");
+    EXPECT_EQ(samplesOf(wave), "abcd");
     EXPECT_EQ(log.lines.front(), "LOAD: Attempt load wave file in memory\n");
     EXPECT_EQ(host.messages.size(), 1u);
+}
+
+// No source buffer is smaller than two mono 16-bit frames: data shorter than that, claimed or
+// cut off by the end of the file, is refused as a bad format when it is loaded rather than
+// failing the run once it has measured the idle load.
+TEST_F(WaveFileTest, DataTooShortForASourceBufferIsABadFormat) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string loadingLine;
+        std::string console;
+    };
+    const std::string loading = "LOAD: Loading wave data ";
+    const std::vector<Case> cases = {
+        {"empty data chunk", waveFile({}, ""), loading + "0 bytes\n", ""},
+        {"one byte", waveFile({}, "a"), loading + "1 bytes\n", ""},
+        {"one frame", waveFile({}, "ab"), loading + "2 bytes\n", ""},
+        {"three bytes", waveFile({}, "abc"), loading + "3 bytes\n", ""},
+        {"claim with no byte after it", riff("WAVE", fmtChunk({}) + chunkHeader("data", 4096)),
+         loading + "4096 bytes\n", "hResult is 0Failed to read audio data\n"},
+        {"claim of ten with two there", riff("WAVE", fmtChunk({}) + chunkHeader("data", 10) + "ab"),
+         loading + "10 bytes\n", "hResult is 2Failed to read audio data\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Load load(c.bytes);
+        load.expectNotLoaded();
+        load.expectOneMessage("Bad Format in Wave file!", "WaveLoad");
+        EXPECT_EQ(load.log.text(), kAttempt + kHeader + c.loadingLine + kNotFound);
+        EXPECT_EQ(load.host.console, c.console);
+    }
+    // Two frames fill the smallest buffer.
+    const Load shortest(waveFile({}, "abcd"));
+    EXPECT_TRUE(shortest.result);
+    EXPECT_EQ(samplesOf(shortest.wave), "abcd");
+    EXPECT_TRUE(shortest.host.messages.empty());
 }
 
 }  // namespace

@@ -94,9 +94,18 @@ int VirtualPlatform::removeFile(const std::string& path) {
     return files_.removeFile(path);
 }
 
-int VirtualPlatform::holdFile(const std::string& path) {
-    if (const auto e = holdErrors.find(path); e != holdErrors.end()) return e->second;
-    return files_.holdFile(path);
+// The virtual file system has no links or devices: a name is the file.
+int VirtualPlatform::removeName(const std::string& path) {
+    return removeFile(path);
+}
+
+int VirtualPlatform::holdFolder(const std::string& folder) {
+    if (const auto e = holdErrors.find(folder); e != holdErrors.end()) return e->second;
+    return files_.holdFolder(folder);
+}
+
+std::optional<platform::FolderHolder> VirtualPlatform::folderHolder(const std::string& folder) {
+    return files_.folderHolder(folder);
 }
 
 std::string VirtualPlatform::errorText(int error) {

@@ -56,7 +56,7 @@ public:
     // Injected file failures: errno returned for that path
     std::map<std::string, int> removeErrors;
     std::map<std::string, int> writeErrors;
-    std::map<std::string, int> holdErrors;
+    std::map<std::string, int> holdErrors;  // by the folder as given to holdFolder
 
     // Priority changes may come from other threads (a worker sets its own at start).
     std::mutex priorityMutex;
@@ -93,7 +93,9 @@ public:
     int appendToFile(const std::string& path, std::span<const std::string_view> pieces) override;
     int writeFile(const std::string& path, std::string_view bytes) override;
     int removeFile(const std::string& path) override;
-    int holdFile(const std::string& path) override;
+    int removeName(const std::string& path) override;
+    int holdFolder(const std::string& folder) override;
+    std::optional<platform::FolderHolder> folderHolder(const std::string& folder) override;
     std::string errorText(int error) override;
 
 private:
