@@ -23,6 +23,7 @@
 #include "support/SmallFileSystem.h"
 #include "support/TempDir.h"
 #include "support/VirtualPlatform.h"
+#include "support/WriteTargets.h"
 
 namespace loadprobe::testing {
 namespace {
@@ -54,10 +55,12 @@ protected:
     static ProgramRun cli(const std::vector<std::string>& args) {
         return runProgram(LOADPROBE_CLI, args);
     }
-    // The same, with standard output going to the device that is always full.
+    // The same, with standard output going to a device that is always full: a scratch node in
+    // the test's folder, made by makeFullDevice(kFullDevice), never the machine's own.
     static ProgramRun cliIntoFullDevice(const std::vector<std::string>& args) {
-        return runProgram(LOADPROBE_CLI, args, {}, {"/dev/full"});
+        return runProgram(LOADPROBE_CLI, args, {}, {kFullDevice});
     }
+    static constexpr const char* kFullDevice = "full-device";
     // A short run on the software renderer.
     static std::vector<std::string> shortRun() {
         return {"--device", renderer(), "--time", "1", "--buffers", "2", "--modes", "2d"};
@@ -167,6 +170,7 @@ TEST_F(CliFaults, CommandsThatMeasureNothingLeaveTheRunLogByteForByte) {
 
 TEST_F(CliFaults, LostStandardOutputFailsEveryCommand) {
     ASSERT_FALSE(renderer().empty());
+    if (const std::string made = makeFullDevice(kFullDevice); !made.empty()) GTEST_SKIP() << made;
     const std::vector<std::vector<std::string>> cases = {
         {"--help"}, {"--version"}, {"--list-devices"}, shortRun()};
     for (const auto& args : cases) {

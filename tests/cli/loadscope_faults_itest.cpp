@@ -21,6 +21,7 @@
 #include "support/ResultsXml.h"
 #include "support/SmallFileSystem.h"
 #include "support/TempDir.h"
+#include "support/WriteTargets.h"
 
 namespace loadprobe::testing {
 namespace {
@@ -117,9 +118,13 @@ TEST_F(LoadscopeFaults, OnlyARegularFileOfAtMostOneGibibyteIsRead) {
 TEST_F(LoadscopeFaults, AStandardOutputThatTakesNothingFailsEveryCommand) {
     const std::vector<std::vector<std::string>> commands = {
         {"good.xml"}, {"--help"}, {"--version"}};
+    // A scratch stand-in for /dev/full: the machine's own is never written to.
+    if (const std::string made = makeFullDevice("full-device"); !made.empty()) {
+        GTEST_SKIP() << made;
+    }
     for (const auto& args : commands) {
         SCOPED_TRACE(args.front());
-        const ProgramRun run = cli(args, "/dev/full");
+        const ProgramRun run = cli(args, "full-device");
         ASSERT_FALSE(run.killed);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err,

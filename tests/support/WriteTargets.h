@@ -25,11 +25,24 @@
 
 namespace loadprobe::testing {
 
+// Makes one of the kernel's memory devices at path. Empty, or why not.
+inline std::string makeMemoryDevice(const std::string& path, unsigned minor) {
+    constexpr unsigned kMemoryMajor = 1;
+    if (::mknod(path.c_str(), S_IFCHR | 0666, makedev(kMemoryMajor, minor)) == 0) return {};
+    return std::string("cannot make a device node here: ") + std::strerror(errno);
+}
+
 // Makes a character device at path that takes everything, as /dev/null does. Empty, or why not.
 inline std::string makeNullDevice(const std::string& path) {
-    constexpr unsigned kMemoryMajor = 1, kNullMinor = 3;
-    if (::mknod(path.c_str(), S_IFCHR | 0666, makedev(kMemoryMajor, kNullMinor)) == 0) return {};
-    return std::string("cannot make a device node here: ") + std::strerror(errno);
+    constexpr unsigned kNullMinor = 3;
+    return makeMemoryDevice(path, kNullMinor);
+}
+
+// Makes a character device at path that is always full, as /dev/full is: every write into it
+// fails with ENOSPC. Empty, or why not.
+inline std::string makeFullDevice(const std::string& path) {
+    constexpr unsigned kFullMinor = 7;
+    return makeMemoryDevice(path, kFullMinor);
 }
 
 inline bool isCharacterDevice(const std::string& path) {
