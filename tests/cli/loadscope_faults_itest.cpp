@@ -47,14 +47,7 @@ protected:
 #ifndef LOADSCOPE_CLI
         GTEST_SKIP() << "loadscope-cli is not built here";
 #endif
-        using loadscope::testing::resultsFile;
-        using loadscope::testing::sampleTexts;
-        using loadscope::testing::SetText;
-        std::ofstream("good.xml", std::ios::binary)
-            << resultsFile({SetText{"Empty CPU test", "Software renderer", "0", "0",
-                                    sampleTexts({1.0, 1.5, 2.0, 1.25, 1.75})},
-                            SetText{"DirectSound 2D", "Software renderer", "16", "44100",
-                                    sampleTexts({10.0, 12.5, 11.0, 10.5, 11.5, 12.0})}});
+        std::ofstream("good.xml", std::ios::binary) << loadscope::testing::smallResultsFile();
     }
 
     static ProgramRun cli(std::vector<std::string> args, const std::string& outPath = {},

@@ -143,4 +143,12 @@ inline std::vector<SetSpec> threeSets() {
              samplesWithOutliers(30, 0)}};
 }
 
+// A small file a run on the software renderer could have written: the idle set and one 2D set.
+inline std::string smallResultsFile() {
+    return resultsFile({SetText{"Empty CPU test", "Software renderer", "0", "0",
+                                sampleTexts({1.0, 1.5, 2.0, 1.25, 1.75})},
+                        SetText{"DirectSound 2D", "Software renderer", "16", "44100",
+                                sampleTexts({10.0, 12.5, 11.0, 10.5, 11.5, 12.0})}});
+}
+
 }  // namespace loadscope::testing
