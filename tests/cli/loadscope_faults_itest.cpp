@@ -19,6 +19,7 @@
 
 #include "support/ProgramRun.h"
 #include "support/ResultsXml.h"
+#include "support/Sanitizers.h"
 #include "support/SmallFileSystem.h"
 #include "support/TempDir.h"
 #include "support/WriteTargets.h"
@@ -195,6 +196,7 @@ TEST_F(LoadscopeFaults, ANameThatCannotBeOpenedSaysWhy) {
 // with what it needs and what there is; a smaller one loads under the same limit. Both are
 // valid results files padded with a comment.
 TEST_F(LoadscopeFaults, AFileThatDoesNotFitTheMemoryLimitIsRefusedWithTheFigures) {
+    if (kSanitizedBuild) GTEST_SKIP() << kNoAddressLimitUnderSanitizers;
     const std::string good = readFile("good.xml");
     const auto padded = [&good](const std::string& name, std::size_t padding) {
         const std::size_t root = good.find("<TestResults>");

@@ -15,6 +15,7 @@
 
 #include "support/ProgramRun.h"
 #include "support/RiffBytes.h"
+#include "support/Sanitizers.h"
 #include "support/TempDir.h"
 
 namespace loadprobe::testing {
@@ -174,13 +175,7 @@ TEST_F(WaveFileProgram, AClaimOf255MBOnA2KBFileLoadsTheTwoKilobytes) {
 // Memory running out while the sources are made ends the run like any failure: logged, the
 // fatal message, the device released, no results file; never an abort.
 TEST_F(WaveFileProgram, RunningOutOfMemoryIsALoggedFailure) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the sanitizers reserve more address space than any limit leaves";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-    GTEST_SKIP() << "the sanitizers reserve more address space than any limit leaves";
-#endif
-#endif
+    if (kSanitizedBuild) GTEST_SKIP() << kNoAddressLimitUnderSanitizers;
     if (::access(kPrlimit, X_OK) != 0) GTEST_SKIP() << kPrlimit << " is not installed";
     // 32 MB of samples: 16 sources hold 1 GB, far past the 600 MB of address space left.
     writeBytes(kWave, waveFile({}, std::string(32u << 20, '\x05')));
