@@ -250,6 +250,8 @@ TEST_F(LoadscopeFaults, NoQtPlatformSettingStopsTheTableOrThePictures) {
         EXPECT_EQ(plotted.status, 0) << plotted.err;
         EXPECT_THAT(plotted.out, StartsWith("Testing Mode\t"));
         EXPECT_THAT(readFile("plot.png"), StartsWith("\x89PNG"));
+        // Not under ThreadSanitizer: see kThreadSanitizedBuild.
+        if (kThreadSanitizedBuild) continue;
         const ProgramRun scaling =
             cli({"--compare", "good.xml", "--plot-scaling", "scaling.png"}, {}, setting);
         EXPECT_EQ(scaling.status, 0) << scaling.err;

@@ -16,12 +16,14 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "RendererEntry.h"
 #include "engine/Results.h"
 #include "support/ProgramRun.h"
 #include "support/ResultsXml.h"
+#include "support/Sanitizers.h"
 #include "support/SmallFileSystem.h"
 #include "support/TempDir.h"
 #include "support/WriteTargets.h"
@@ -222,6 +224,10 @@ TEST_F(WriteTargets, EveryWriterFollowsOneRuleForEveryKindOfName) {
     for (const Writer& w : writers()) {
         for (const Target& t : targets) {
             if (t.reader == Reader::Stalled && !w.moreThanOnePage) continue;
+            // Not under ThreadSanitizer: see kThreadSanitizedBuild.
+            if (kThreadSanitizedBuild && std::string_view(w.name).ends_with("--plot-scaling")) {
+                continue;
+            }
             SCOPED_TRACE(std::string(w.name) + " into " + t.name);
             const fs::path home = fs::current_path();
             const fs::path folder = home / ("case" + std::to_string(++folders));

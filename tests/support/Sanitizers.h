@@ -17,6 +17,21 @@ inline constexpr bool kSanitizedBuild = false;
 inline constexpr bool kSanitizedBuild = false;
 #endif
 
+// Under ThreadSanitizer, loadscope-cli's scaling chart (drawn partly on Qt's worker threads) has
+// been seen to outlast the process tests' patience, so those cases are passed over there; the
+// plain and AddressSanitizer builds draw it.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr bool kThreadSanitizedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+inline constexpr bool kThreadSanitizedBuild = true;
+#else
+inline constexpr bool kThreadSanitizedBuild = false;
+#endif
+#else
+inline constexpr bool kThreadSanitizedBuild = false;
+#endif
+
 inline constexpr const char* kNoAddressLimitUnderSanitizers =
     "the sanitizers reserve more address space than any limit leaves";
 
