@@ -61,6 +61,18 @@ protected:
         return runProgram(LOADPROBE_CLI, args, {}, {kFullDevice});
     }
     static constexpr const char* kFullDevice = "full-device";
+    // Starts a 3-second run and waits until it has begun its log: start-up is over by then,
+    // and the run holds its folder. The log is still empty when the run never got that far.
+    static std::future<ProgramRun> startHoldingRun() {
+        std::vector<std::string> longer = shortRun();
+        longer[3] = "3";
+        auto run = std::async(std::launch::async, [longer] { return cli(longer); });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (readFile(kLog).empty() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return run;
+    }
     // A short run on the software renderer.
     static std::vector<std::string> shortRun() {
         return {"--device", renderer(), "--time", "1", "--buffers", "2", "--modes", "2d"};
@@ -186,14 +198,7 @@ TEST_F(CliFaults, LostStandardOutputFailsEveryCommand) {
 
 TEST_F(CliFaults, ASecondRunInTheSameFolderIsRefusedWhileTheFirstRuns) {
     ASSERT_FALSE(renderer().empty());
-    std::vector<std::string> longer = shortRun();
-    longer[3] = "3";
-    auto first = std::async(std::launch::async, [&longer] { return cli(longer); });
-    // The first run has begun its log once start-up is over: by then it holds the folder.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (readFile(kLog).empty() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    auto first = startHoldingRun();
     ASSERT_FALSE(readFile(kLog).empty());
 
     const ProgramRun second = cli(shortRun());
@@ -219,13 +224,7 @@ TEST_F(CliFaults, ASecondRunInTheSameFolderIsRefusedWhileTheFirstRuns) {
 // or a report asked for under its name.
 TEST_F(CliFaults, TheFolderStaysHeldWhenItsRunLogIsRemoved) {
     ASSERT_FALSE(renderer().empty());
-    std::vector<std::string> longer = shortRun();
-    longer[3] = "3";
-    auto first = std::async(std::launch::async, [&longer] { return cli(longer); });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (readFile(kLog).empty() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    auto first = startHoldingRun();
     ASSERT_FALSE(readFile(kLog).empty());
     std::filesystem::remove(kLog);
 
