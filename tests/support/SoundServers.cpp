@@ -7,9 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace loadprobe::testing {
@@ -50,6 +53,10 @@ ProgramEnvironment privateEnvironment(const std::filesystem::path& folder,
 std::string uniqueJackName() {
     static std::atomic<int> counter{0};
     return "loadprobe-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+}
+
+std::string seconds(std::chrono::milliseconds span) {
+    return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(span).count()) + " s";
 }
 
 void reap(pid_t pid, std::chrono::milliseconds patience) {
@@ -180,17 +187,36 @@ bool SoundServer::waitUntil(const std::string& what, std::chrono::milliseconds p
     while (std::chrono::steady_clock::now() < deadline) {
         for (const Child& child : children_) {
             if (::waitpid(child.pid, nullptr, WNOHANG) == child.pid) {
-                whyNot_ = child.name + " ended at start; see " + (folder_ / child.name).string();
+                whyNot_ = child.name + " ended at start; " + logTail(child.name);
                 return false;
             }
         }
         if (control(probe).status == 0) return true;
         std::this_thread::sleep_for(kPoll);
     }
-    whyNot_ = what + " did not answer within " +
-              std::to_string(std::chrono::duration_cast<std::chrono::seconds>(patience).count()) +
-              " s; logs in " + folder_.string();
+    whyNot_ = what + " did not answer within " + seconds(patience) + "; " + logTail(what);
     return false;
+}
+
+bool SoundServer::waitForFile(const std::filesystem::path& path) const {
+    const auto deadline = std::chrono::steady_clock::now() + kStartPatience;
+    while (!std::filesystem::exists(path)) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+// The end of a process's log, for a message on why the server did not come: the folder goes
+// with the test.
+std::string SoundServer::logTail(const std::string& logName) const {
+    constexpr std::streamoff kTail = 2000;
+    std::ifstream in(folder_ / logName, std::ios::binary);
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(std::max<std::streamoff>(0, size - kTail));
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return "the end of its log:\n" + text;
 }
 
 bool SoundServer::startBus() {
@@ -198,18 +224,15 @@ bool SoundServer::startBus() {
     bus_ = spawn("dbus-daemon",
                  {"--session", "--nofork", "--nopidfile", "--address=unix:path=" + socket.string()},
                  "dbus-daemon");
-    const auto deadline = std::chrono::steady_clock::now() + kStartPatience;
-    while (bus_ > 0 && !std::filesystem::exists(socket)) {
-        if (std::chrono::steady_clock::now() > deadline) break;
-        std::this_thread::sleep_for(10ms);
-    }
-    if (bus_ <= 0 || !std::filesystem::exists(socket)) {
-        whyNot_ = "the D-Bus session did not start";
+    if (bus_ <= 0 || !waitForFile(socket)) {
+        whyNot_ = "the D-Bus session did not start; " + logTail("dbus-daemon");
         return false;
     }
     return true;
 }
 
+// The session manager and the pulse server connect to the daemon once, at start: they come
+// only once its socket is there.
 void SoundServer::startPipeWire() {
     if (!startBus()) return;
     for (const char* program : {"pipewire", "wireplumber", "pipewire-pulse"}) {
@@ -219,6 +242,11 @@ void SoundServer::startPipeWire() {
             return;
         }
         children_.push_back({program, pid});
+        if (children_.size() == 1 && !waitForFile(folder_ / "run" / "pipewire-0")) {
+            whyNot_ = "pipewire made no socket within " + seconds(kStartPatience) + "; " +
+                      logTail("pipewire");
+            return;
+        }
     }
     waitUntil("pipewire-pulse", kStartPatience, {"info"});
 }

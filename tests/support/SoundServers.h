@@ -75,6 +75,8 @@ private:
                 const std::string& logName);
     bool waitUntil(const std::string& what, std::chrono::milliseconds patience,
                    const std::vector<std::string>& probe);
+    bool waitForFile(const std::filesystem::path& path) const;
+    std::string logTail(const std::string& logName) const;
     void startPipeWire();
     void startPulseAudio();
     void startJack();
