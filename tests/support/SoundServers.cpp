@@ -44,8 +44,8 @@ ProgramEnvironment privateEnvironment(const std::filesystem::path& folder,
     env.set = {"XDG_RUNTIME_DIR=" + (folder / "run").string(), "HOME=" + (folder / "home").string(),
                "JACK_DEFAULT_SERVER=" + jackName,
                "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (folder / "bus").string()};
-    env.unset = {"PULSE_SERVER", "PULSE_SINK", "PIPEWIRE_REMOTE", "PIPEWIRE_RUNTIME_DIR",
-                 "ALSOFT_DRIVERS"};
+    env.unset = {"PULSE_SERVER",         "PULSE_SINK",     "PIPEWIRE_REMOTE",
+                 "PIPEWIRE_RUNTIME_DIR", "ALSOFT_DRIVERS", "XDG_CONFIG_HOME"};
     return env;
 }
 
@@ -121,6 +121,18 @@ SoundServer::SoundServer(ServerKind kind, std::vector<NullSink> sinks)
     }
     for (const NullSink& sink : sinks) {
         if (started() && !addSink(sink)) whyNot_ = "the null sink " + sink.name + " did not come";
+    }
+    if (started()) checkAlive();
+}
+
+// A process that answered and then ended (a session manager missing a service) leaves a server
+// that lists its outputs but plays nothing.
+void SoundServer::checkAlive() {
+    for (const Child& child : children_) {
+        if (::waitpid(child.pid, nullptr, WNOHANG) == child.pid) {
+            whyNot_ = child.name + " ended after start; " + logTail(child.name);
+            return;
+        }
     }
 }
 
@@ -231,9 +243,23 @@ bool SoundServer::startBus() {
     return true;
 }
 
+namespace {
+
+// The session manager's Bluetooth monitor needs the machine's login manager and ends the
+// whole session manager where there is none (a container, a build machine); a test server has
+// no Bluetooth. The private home's settings come before the system's.
+void turnOffBluetoothMonitor(const std::filesystem::path& home) {
+    const std::filesystem::path folder = home / ".config" / "wireplumber" / "bluetooth.lua.d";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "90-enable-all.lua") << "-- no Bluetooth on a test server\n";
+}
+
+}  // namespace
+
 // The session manager and the pulse server connect to the daemon once, at start: they come
 // only once its socket is there.
 void SoundServer::startPipeWire() {
+    turnOffBluetoothMonitor(folder_ / "home");
     if (!startBus()) return;
     for (const char* program : {"pipewire", "wireplumber", "pipewire-pulse"}) {
         const pid_t pid = spawn(program, {}, program);

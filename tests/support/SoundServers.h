@@ -81,6 +81,7 @@ private:
     void startPulseAudio();
     void startJack();
     bool startBus();
+    void checkAlive();
 
     ServerKind kind_;
     std::filesystem::path folder_;
