@@ -23,6 +23,7 @@ declare -A needs=(
   [libpugixml-dev]=/usr/include/pugixml.hpp
   [libopenal-dev]=/usr/include/AL/alext.h
   [libasound2-dev]=/usr/include/alsa/asoundlib.h
+  [libpulse-dev]=/usr/include/pulse/pulseaudio.h
   [qt6-base-dev]=/usr/lib/*/cmake/Qt6Test/Qt6TestConfig.cmake
   [libqt6opengl6-dev]=/usr/lib/*/cmake/Qt6OpenGL/Qt6OpenGLConfig.cmake
   [qt6-charts-dev]=/usr/lib/*/cmake/Qt6Charts/Qt6ChartsConfig.cmake
