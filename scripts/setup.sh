@@ -23,7 +23,6 @@ declare -A needs=(
   [libpugixml-dev]=/usr/include/pugixml.hpp
   [libopenal-dev]=/usr/include/AL/alext.h
   [libasound2-dev]=/usr/include/alsa/asoundlib.h
-  [libpulse-dev]=/usr/include/pulse/pulseaudio.h
   [qt6-base-dev]=/usr/lib/*/cmake/Qt6Test/Qt6TestConfig.cmake
   [libqt6opengl6-dev]=/usr/lib/*/cmake/Qt6OpenGL/Qt6OpenGLConfig.cmake
   [qt6-charts-dev]=/usr/lib/*/cmake/Qt6Charts/Qt6ChartsConfig.cmake
@@ -44,7 +43,8 @@ declare -A needs=(
   [openbox]=/usr/bin/openbox
   [xdotool]=/usr/bin/xdotool
   [x11-utils]=/usr/bin/xprop
-  # The client library of the PulseAudio protocol, which both sound servers below speak.
+  # The client library of the PulseAudio protocol, which both sound servers below speak: the
+  # programs ask the server its name and its sinks through it.
   [libpulse-dev]=/usr/include/pulse/pulseaudio.h
   # The sound servers the tests play into (label servers): PipeWire with its PulseAudio
   # server and session manager (which needs a D-Bus session), PulseAudio and pactl, JACK.
