@@ -43,7 +43,8 @@ declare -A needs=(
   [openbox]=/usr/bin/openbox
   [xdotool]=/usr/bin/xdotool
   [x11-utils]=/usr/bin/xprop
-  # The client library of the PulseAudio protocol, which both sound servers below speak.
+  # The client library of the PulseAudio protocol, which both sound servers below speak: the
+  # programs ask the server its name and its sinks through it.
   [libpulse-dev]=/usr/include/pulse/pulseaudio.h
   # The sound servers the tests play into (label servers): PipeWire with its PulseAudio
   # server and session manager (which needs a D-Bus session), PulseAudio and pactl, JACK.

@@ -11,6 +11,7 @@
 #include "app/RunFolder.h"
 #include "cli/BatchTable.h"
 #include "cli/CliOptions.h"
+#include "cli/DeviceChoice.h"
 #include "cli/ProgressPrinter.h"
 #include "cli/SavedSets.h"
 #include "engine/TestMode.h"
@@ -41,6 +42,12 @@ constexpr const char* kRateOutsideRange =
     "--rate %d is outside the sample rates of device %d: %u to %u Hz";
 constexpr const char* kSourcesAtMaximum =
     "--buffers %d is more than device %d plays; using its maximum of %u";
+constexpr const char* kNoSuchIndex = "there is no device %d (there are %d; see --list-devices)";
+constexpr const char* kNameMissing = "--device '%s' names no device; the devices are:";
+constexpr const char* kNameAmbiguous = "--device '%s' names more than one device:";
+constexpr const char* kOnlyRenderer =
+    "no sound server answered: device 0 is the software renderer, which mixes but plays "
+    "nothing";
 constexpr const char* kBatchSkips3DSoftware =
     "--batch does not measure 3dsw (3D software); its passes measure the other modes asked for";
 constexpr const char* kBatchOnly3DSoftware =
@@ -242,6 +249,41 @@ int unsavableFolderExit(CliEnvironment& env) {
     return kExitFailed;
 }
 
+void sayCandidates(const sound::DeviceList& list, const std::vector<int32_t>& candidates,
+                   std::ostream& err) {
+    for (const int32_t i : candidates) {
+        err << "  " << i << '\t' << platform::escapeControls(list.find(i)->displayName) << '\n';
+    }
+}
+
+// The listed device that --device names, said on standard error when there is none (-1). A
+// name picks one device or none: it never stands for another.
+int32_t chosenDevice(const CliOptions& o, const sound::DeviceList& list, CliEnvironment& env) {
+    if (o.deviceName.empty()) {
+        const sound::DeviceInfo* device = list.find(o.settings.device);
+        if (device == nullptr) {
+            env.err << kPrefix
+                    << format(kNoSuchIndex, o.settings.device, list.count < 0 ? 0 : list.count)
+                    << '\n';
+            return -1;
+        }
+        // Device 0 is the renderer only where no playback device was listed: a run that
+        // takes it measures without a sound server, which is said (a report names its device).
+        const auto& isRenderer = env.recording.isSoftwareRenderer;
+        if (o.command == Command::Run && o.settings.device == 0 && isRenderer &&
+            isRenderer(device->guid)) {
+            env.err << kPrefix << kOnlyRenderer << '\n';
+        }
+        return o.settings.device;
+    }
+    const DeviceChoice choice = chooseDevice(list, o.deviceName);
+    if (choice.index >= 0) return choice.index;
+    const char* line = choice.ambiguous ? kNameAmbiguous : kNameMissing;
+    env.err << kPrefix << platform::escapeControls(format(line, o.deviceName.c_str())) << '\n';
+    sayCandidates(list, choice.candidates, env.err);
+    return -1;
+}
+
 int runBenchmark(app::Program& program, CliHost& host, const CliOptions& o,
                  engine::BenchSettings settings, CliEnvironment& env, OutputWatch& output,
                  const engine::IdleCounter& idleCounter, RunRecording* recording) {
@@ -343,13 +385,10 @@ int runCommand(const std::vector<std::string>& args, CliEnvironment& env, Output
         listDevices(list, env.out);
         return kExitOk;
     }
-    const sound::DeviceInfo* device = list.find(o.settings.device);
-    if (device == nullptr) {
-        env.err << "loadprobe-cli: there is no device " << o.settings.device << " (there are "
-                << (list.count < 0 ? 0 : list.count) << "; see --list-devices)\n";
-        return kExitUsage;
-    }
-    program.selectDevice(o.settings.device);
+    const int32_t index = chosenDevice(o, list, env);
+    if (index < 0) return kExitUsage;
+    const sound::DeviceInfo* device = list.find(index);
+    program.selectDevice(index);
     if (o.command == Command::Report) {
         std::ostream* stream = reportStream(o, env);
         const app::SavedReport report = stream != nullptr
@@ -363,6 +402,7 @@ int runCommand(const std::vector<std::string>& args, CliEnvironment& env, Output
         return report.written ? kExitOk : kExitFailed;
     }
     engine::BenchSettings settings = o.settings;
+    settings.device = index;
     std::string error = settleModes(o, *device, settings);
     if (error.empty()) error = rateError(settings, *device);
     if (error.empty()) error = batchModes(o, settings, env.err);

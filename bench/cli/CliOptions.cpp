@@ -1,5 +1,6 @@
 #include "cli/CliOptions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <functional>
 #include <map>
@@ -12,11 +13,11 @@ namespace loadprobe::cli {
 
 const char* const kUsage =
     "Usage:\n"
-    "  loadprobe-cli [--device N] [--rate HZ] [--buffers N] [--time SECONDS]\n"
+    "  loadprobe-cli [--device N|NAME] [--rate HZ] [--buffers N] [--time SECONDS]\n"
     "                [--modes LIST] [--batch] [--external-wave] [--record FILE.wav]\n"
     "                [--verbose]\n"
     "  loadprobe-cli --list-devices [--verbose]\n"
-    "  loadprobe-cli --report FILE [--device N] [--verbose]\n"
+    "  loadprobe-cli --report FILE [--device N|NAME] [--verbose]\n"
     "  loadprobe-cli --help | --version\n"
     "\n"
     "Measures the processor load of playing N looping sound sources, first idle, then in each\n"
@@ -34,7 +35,13 @@ const char* const kUsage =
     "it (files of finished batch passes stay, and a stopped batch prints no table) and exits\n"
     "with 128 plus the signal's number; a second one ends the program at once.\n"
     "\n"
-    "  --device N        device index from --list-devices (default 0)\n"
+    "  --device N|NAME   device index from --list-devices (default 0), or the device's name\n"
+    "                    there, with or without its backend suffix, or the beginning of\n"
+    "                    it that no other device shares (digits alone are an index). A\n"
+    "                    name that matches no device or several is refused, the\n"
+    "                    candidates listed; a named device is played, or the run fails,\n"
+    "                    never another one. Where no sound server answers, device 0 is\n"
+    "                    the software renderer, and standard error says so\n"
     "  --rate HZ         sample rate, within the device's range (default 44100)\n"
     "  --buffers N       sources per mode, at least 1; more than the device plays means its\n"
     "                    maximum (default 16)\n"
@@ -53,11 +60,13 @@ const char* const kUsage =
     "                    run: the run log, a results file, the file standard output or\n"
     "                    error goes to, and a name that cannot be created (a missing\n"
     "                    folder, a name too long)\n"
-    "  --list-devices    list the output devices: index, name, buffers, 3D buffers, EAX 1-4\n"
+    "  --list-devices    list the output devices: index, name, buffers, 3D buffers, EAX 1-4;\n"
+    "                    each name ends in what plays it: (pipewire), (pulse), (jack),\n"
+    "                    (alsa) or (renderer). Each device is opened once to list it\n"
     "  --report FILE     write the device report of the device to FILE; not the run log or a\n"
     "                    results file. Naming standard output (/dev/stdout, or the file it\n"
     "                    is redirected to) prints the report there\n"
-    "  --verbose         let the sound libraries (OpenAL Soft, ALSA) print their own\n"
+    "  --verbose         let the sound libraries (OpenAL Soft, JACK, ALSA) print their own\n"
     "                    messages on standard error (a level set in ALSOFT_LOGLEVEL is kept)\n"
     "                    and say there, after a run, how the load was measured\n"
     "  --                ends the options; as the program takes no file, any argument after\n"
@@ -90,6 +99,12 @@ bool parseCount(const std::string& text, int32_t least, int32_t most, int32_t& v
     }
     value = parsed;
     return true;
+}
+
+// Digits only: --device takes such a value as an index, anything else as a name.
+bool isWholeNumber(const std::string& text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 bool parseModes(const std::string& list, engine::BenchSettings& s, std::string& error) {
@@ -133,7 +148,11 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
     };
     // The device's own limits on the rate and the sources are checked once it is known.
     const std::map<std::string, Setter> valued = {
-        {"--device", count(o.settings.device, "--device", 0)},
+        {"--device",
+         [&, index = count(o.settings.device, "--device", 0)](const std::string& v) {
+             if (isWholeNumber(v)) return index(v);
+             return !(o.deviceName = v).empty();
+         }},
         {"--rate", count(o.settings.sampleRate, "--rate", 0)},
         {"--buffers", count(o.settings.bufferCount, "--buffers", 1)},
         {"--time", count(o.settings.durationSeconds, "--time", 0, kMaxSeconds)},

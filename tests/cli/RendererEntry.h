@@ -19,4 +19,12 @@ inline std::string softwareRendererIndex(const std::string& listing) {
     return found;
 }
 
+// The line a run says first when the device it measures is device 0 and that is the renderer:
+// no sound server answered. Empty for any other index.
+inline std::string rendererNoteFor(const std::string& index) {
+    return index == "0" ? "loadprobe-cli: no sound server answered: device 0 is the software "
+                          "renderer, which mixes but plays nothing\n"
+                        : "";
+}
+
 }  // namespace loadprobe::testing

@@ -115,7 +115,8 @@ TEST_F(CliFaults, AReadOnlyFolderIsRefusedBeforeTheRunMeasures) {
     std::filesystem::current_path(home);
 
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_EQ(run.err, "loadprobe-cli: cannot save results in this folder (" +
+    EXPECT_EQ(run.err, rendererNoteFor(renderer()) +
+                           "loadprobe-cli: cannot save results in this folder (" +
                            std::filesystem::absolute(disk.path()).string() +
                            "): " + std::strerror(EROFS) + "\n");
     EXPECT_EQ(run.out, "");

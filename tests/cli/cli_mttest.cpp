@@ -189,6 +189,21 @@ TEST_F(CliTest, DevicesAndModesTheDeviceCannotServeAreRefused) {
     EXPECT_EQ(readFile("Vestrel3dSoundBench.log").find("Test0"), std::string::npos);
 }
 
+// A name stands for the one device it matches, as its index would; one that matches none is
+// refused before anything runs, with the devices it could have named.
+TEST_F(CliTest, ADeviceIsNamedOrTheCandidatesAreListed) {
+    EXPECT_EQ(run({"--device", "Plain", "--modes", "3dhw"}), 2);
+    EXPECT_EQ(err.str(),
+              "loadprobe-cli: device 1 has 2 hardware 3D buffers; 3dhw needs more than 2\n");
+    EXPECT_EQ(run({"--device", "Card One (one.so)", "--modes", "2d,eax", "--time", "0"}), 0)
+        << err.str();
+    EXPECT_EQ(run({"--device", "card"}), 2);
+    EXPECT_EQ(err.str(),
+              "loadprobe-cli: --device 'card' names no device; the devices are:\n"
+              "  0\tCard One (one.so)\n"
+              "  1\tPlain Two (two.so)\n");
+}
+
 TEST_F(CliTest, ListsDevicesTabSeparated) {
     ASSERT_EQ(run({"--list-devices"}), 0);
     EXPECT_EQ(outLines(), (std::vector<std::string>{"0\tCard One (one.so)\t64\t64\t1\t1\t1\t1",

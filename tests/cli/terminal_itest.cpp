@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "RendererEntry.h"
 #include "support/ProgramRun.h"
 #include "support/SmallFileSystem.h"
 #include "support/TempDir.h"
@@ -129,7 +130,7 @@ TEST_F(CliTerminal, AVerboseListNamesTheOpenAlCallThatFailed) {
     EXPECT_THAT(run.err, ::testing::ContainsRegex(
                              "\nopenal: alcOpenDevice failed: ALC_[A-Z_]+ \\(0xA00[1-5]\\)\n"))
         << run.err;
-    EXPECT_THAT(run.out, HasSubstr("\tSoftware renderer (no output) (openal)\t"));
+    EXPECT_THAT(run.out, HasSubstr("\tSoftware renderer (no output) (renderer)\t"));
 }
 
 TEST_F(CliTerminal, AShortRunPrintsOnlyResultsOnStandardOutput) {
@@ -149,7 +150,9 @@ TEST_F(CliTerminal, AShortRunPrintsOnlyResultsOnStandardOutput) {
     EXPECT_THAT(lines[3], ::testing::MatchesRegex("Saved VL3D_.*\\.xml"));
 
     // The wave reader's line and the progress go to standard error; the libraries stay quiet.
-    EXPECT_THAT(run.err, StartsWith("Cannot find file vestreltestfile.wav\n"));
+    // Where no sound server answers, the renderer is device 0, which a line says first.
+    EXPECT_THAT(run.err,
+                StartsWith(rendererNoteFor(renderer) + "Cannot find file vestreltestfile.wav\n"));
     EXPECT_THAT(run.err, Not(HasSubstr("ALSA lib")));
     EXPECT_THAT(run.err, Not(HasSubstr("AL lib:")));
     EXPECT_THAT(run.err, Not(HasSubstr("load measured")));

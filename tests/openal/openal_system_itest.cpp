@@ -42,11 +42,14 @@ TEST(OpenAlSystem, ListsTheDefaultEntryFirstAndTheSoftwareRendererLast) {
     ASSERT_TRUE(entries.back().hasGuid);
     EXPECT_EQ(entries.back().description, "Software renderer (no output)");
 
+    // Each playback device names the backend that plays it, the renderer itself.
+    const std::set<std::string> backends = {"pipewire", "pulse", "jack", "alsa", "openal"};
+    EXPECT_EQ(entries.back().module, "renderer");
     std::set<std::vector<uint8_t>> guids;
     for (size_t i = 1; i < entries.size(); ++i) {
         ASSERT_TRUE(entries[i].hasGuid) << i;
         EXPECT_FALSE(entries[i].guid == api::kNullGuid) << entries[i].description;
-        EXPECT_EQ(entries[i].module, "openal");
+        if (i + 1 < entries.size()) EXPECT_EQ(backends.count(entries[i].module), 1u) << i;
         guids.insert({entries[i].guid.bytes.begin(), entries[i].guid.bytes.end()});
     }
     EXPECT_EQ(guids.size(), entries.size() - 1) << "every device has its own GUID";

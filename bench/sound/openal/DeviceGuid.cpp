@@ -35,6 +35,10 @@ Guid guidForPlaybackDevice(std::string_view name) {
     return hashedGuid("playback:", name);
 }
 
+Guid guidForSink(std::string_view sinkName) {
+    return hashedGuid("sink:", sinkName);
+}
+
 Guid softwareRendererGuid() {
     return hashedGuid("renderer:", "software");
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "sound/openal/AlError.h"
+#include "sound/openal/JackLibrary.h"
 
 namespace loadprobe::sound::openal {
 
@@ -47,6 +48,7 @@ void keepServerClientHome() {
 void routeLibraryMessages(bool verbose) {
     reportFailures(verbose);
     keepServerClientHome();
+    routeJackMessages(verbose);
     if (verbose) return;
     ::setenv("ALSOFT_LOGLEVEL", kNoLog, 0);
     // OpenAL Soft loads the same libasound that we link, so the handler reaches its ALSA calls.

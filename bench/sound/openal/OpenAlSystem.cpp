@@ -2,42 +2,18 @@
 
 #include <algorithm>
 #include <string>
-#include <vector>
 
-#include "sound/openal/AlCommon.h"
 #include "sound/openal/DeviceGuid.h"
 #include "sound/openal/OpenAlDevice.h"
+#include "sound/openal/PlaybackListing.h"
 #include "sound/openal/RendererTap.h"
 
 namespace loadprobe::sound::openal {
 
 namespace {
 
-constexpr const char* kModule = "openal";
+constexpr const char* kRendererModule = "renderer";
 constexpr const char* kSoftwareRendererName = "Software renderer (no output)";
-
-// A list of names as OpenAL gives them: each ends in a null byte, the list in a second one.
-std::vector<std::string> splitNames(const ALCchar* list) {
-    std::vector<std::string> names;
-    for (const ALCchar* p = list; p != nullptr && *p != '\0'; p += names.back().size() + 1) {
-        names.emplace_back(p);
-    }
-    return names;
-}
-
-// The playback devices' names, the system's default first.
-std::vector<std::string> playbackDeviceNames() {
-    AlLock lock(nullptr);
-    const bool all = alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE;
-    std::vector<std::string> names =
-        splitNames(alcGetString(nullptr, all ? ALC_ALL_DEVICES_SPECIFIER : ALC_DEVICE_SPECIFIER));
-    const ALCchar* preferred = alcGetString(
-        nullptr, all ? ALC_DEFAULT_ALL_DEVICES_SPECIFIER : ALC_DEFAULT_DEVICE_SPECIFIER);
-    if (preferred == nullptr) return names;
-    const auto found = std::find(names.begin(), names.end(), std::string(preferred));
-    if (found != names.end()) std::rotate(names.begin(), found, found + 1);
-    return names;
-}
 
 class OpenAlSystem final : public api::SoundSystem {
 public:
@@ -45,32 +21,40 @@ public:
     api::Result Create(const Guid* guid, std::unique_ptr<api::SoundDevice>& out) override;
 };
 
+// Lists the devices afresh; the devices then opened (probed, or played) are found in this
+// listing, without listing them again.
 api::Result OpenAlSystem::Enumerate(const EnumerateCallback& callback) {
-    const std::vector<std::string> names = playbackDeviceNames();
-    const std::string defaultName = names.empty() ? kSoftwareRendererName : names.front();
-    if (!callback(nullptr, defaultName.c_str(), kModule)) return api::kOk;
-    for (const std::string& name : names) {
-        const Guid guid = guidForPlaybackDevice(name);
-        if (!callback(&guid, name.c_str(), kModule)) return api::kOk;
+    const PlaybackListing listing = listPlaybackDevices();
+    const bool none = listing.devices.empty();
+    const std::string defaultName = none ? kSoftwareRendererName : listing.devices.front().name;
+    if (!callback(nullptr, defaultName.c_str(), none ? kRendererModule : listing.backend)) {
+        return api::kOk;
+    }
+    for (const ListedDevice& device : listing.devices) {
+        if (!callback(&device.guid, device.name.c_str(), listing.backend)) return api::kOk;
     }
     const Guid renderer = softwareRendererGuid();
-    callback(&renderer, kSoftwareRendererName, kModule);
+    callback(&renderer, kSoftwareRendererName, kRendererModule);
     return api::kOk;
 }
 
 // The default entry opens the system's default device, and the software renderer where that
-// does not open: the default is wherever sound can be mixed on this machine.
+// does not open: the default is wherever sound can be mixed on this machine. A listed device
+// opens as itself or not at all.
 api::Result OpenAlSystem::Create(const Guid* guid, std::unique_ptr<api::SoundDevice>& out) {
+    const PlaybackListing listing = keptPlaybackDevices();
     if (guid == nullptr || *guid == api::kNullGuid) {
-        const std::vector<std::string> names = playbackDeviceNames();
-        if (!names.empty() && openPlaybackDevice(names.front(), out) == api::kOk) return api::kOk;
+        if (!listing.devices.empty() &&
+            openPlaybackDevice(listing.devices.front().openName, out) == api::kOk) {
+            return api::kOk;
+        }
         return openSoftwareRenderer(out);
     }
     if (*guid == softwareRendererGuid()) return openSoftwareRenderer(out);
-    for (const std::string& name : playbackDeviceNames()) {
-        if (guidForPlaybackDevice(name) == *guid) return openPlaybackDevice(name, out);
-    }
-    return api::kErrNoDriver;
+    const auto found = std::find_if(listing.devices.begin(), listing.devices.end(),
+                                    [guid](const ListedDevice& d) { return d.guid == *guid; });
+    if (found == listing.devices.end()) return api::kErrNoDriver;
+    return openPlaybackDevice(found->openName, out);
 }
 
 }  // namespace
@@ -78,7 +62,7 @@ api::Result OpenAlSystem::Create(const Guid* guid, std::unique_ptr<api::SoundDev
 // Enumerate names the default entry after the renderer exactly when no playback device is
 // listed; Create then opens the renderer for it.
 bool isSoftwareRendererEntry(const Guid* guid) {
-    if (guid == nullptr || *guid == api::kNullGuid) return playbackDeviceNames().empty();
+    if (guid == nullptr || *guid == api::kNullGuid) return keptPlaybackDevices().devices.empty();
     return *guid == softwareRendererGuid();
 }
 
