@@ -1,5 +1,6 @@
 #include "engine/Run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <utility>
@@ -149,9 +150,13 @@ int32_t runBatch(RunContext& ctx, BenchSettings settings, bool useExternalWave) 
     int32_t pass = 0;
     for (const int32_t count : counts) {
         if (stopRequested(ctx)) return kRunStopped;
-        settings.bufferCount = count;
+        // A pass plays no more sources than the device has voices, as its measurements do.
+        settings.bufferCount =
+            info
+                ? std::min(count, static_cast<int32_t>(std::min(info->buffers, sound::kMaxBuffers)))
+                : count;
         if (ctx.progress) ctx.progress->batchPass = ++pass;
-        ctx.log.logLine(format(text::kBatchPass, static_cast<int>(count)));
+        ctx.log.logLine(format(text::kBatchPass, static_cast<int>(settings.bufferCount)));
         const int32_t result = runBenchmark(ctx, settings, true, useExternalWave);
         if (result == 0 || result == kRunStopped) return result;
     }
