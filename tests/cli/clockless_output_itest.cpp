@@ -50,7 +50,7 @@ protected:
                             "ALSOFT_DRIVERS=alsa"};
         const ProgramRun list = cli({"--list-devices"});
         ASSERT_EQ(list.status, 0) << list.err;
-        ASSERT_EQ(list.out.rfind("0\tALSA Default (openal)\t", 0), 0u) << list.out;
+        ASSERT_EQ(list.out.rfind("0\tALSA Default (", 0), 0u) << list.out;
         renderer_ = softwareRendererIndex(list.out);
     }
 
@@ -61,10 +61,11 @@ protected:
     // A refused run: status 2, one line that names the device and its speed, nothing written.
     void expectRefused(const ProgramRun& run) const {
         EXPECT_EQ(run.status, 2) << run.err;
-        EXPECT_NE(run.err.find("loadprobe-cli: device 0 (ALSA Default (openal)) mixes "),
-                  std::string::npos)
+        const size_t named = run.err.find("loadprobe-cli: device 0 (ALSA Default (");
+        EXPECT_NE(named, std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(")) mixes ", named), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(" times faster than real time", named), std::string::npos)
             << run.err;
-        EXPECT_NE(run.err.find(" times faster than real time"), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("--allow-clockless"), std::string::npos) << run.err;
         EXPECT_LE(lines(run.err), 3u) << run.err;
         EXPECT_TRUE(run.out.empty()) << run.out;

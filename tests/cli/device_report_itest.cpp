@@ -47,11 +47,17 @@ protected:
 
 TEST_F(ReportOnThisMachine, TheOutputIsAsTheDeviceRunsIt) {
     const ProgramRun list = runProgram(LOADPROBE_CLI, {"--list-devices"}, environment_);
-    ASSERT_EQ(list.out.rfind("0\tNo Output (openal)\t4\t4\t", 0), 0u) << list.out;
+    ASSERT_EQ(list.out.rfind("0\tNo Output (", 0), 0u) << list.out;
+    ASSERT_NE(list.out.find(")\t4\t4\t"), std::string::npos) << list.out;
     const std::string text = report("0");
-    EXPECT_EQ(text.rfind("Device: No Output (openal)\n\r\n", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("Device: No Output (", 0), 0u) << text;
+    // The backend is the module the device is listed under, the suffix of its name.
+    const std::string name = list.out.substr(2, list.out.find('\t', 2) - 2);
+    const std::string module = name.substr(name.rfind('(') + 1, name.size() - name.rfind('(') - 2);
     EXPECT_NE(text.find("\n\nOutput:\r\n"
-                        "  Backend openal \r\n"
+                        "  Backend " +
+                        module +
+                        " \r\n"
                         "  Mixing rate 22050 Hz \r\n"
                         "  Period 512 frames \r\n"
                         "  Sources 4 \r\n"

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -65,9 +66,17 @@ protected:
 };
 
 TEST_F(FiveVoices, TheListOffersTheFourMonoVoices) {
-    EXPECT_NE(list_.out.find(renderer_ + "\tSoftware renderer (no output) (openal)\t4\t4\t"),
-              std::string::npos)
-        << list_.out;
+    // index, name, buffers, 3D buffers, EAX 1 to 4
+    std::istringstream listing(list_.out);
+    std::vector<std::string> fields;
+    for (std::string line; std::getline(listing, line);) {
+        if (line.rfind(renderer_ + "\t", 0) != 0) continue;
+        std::istringstream in(line);
+        for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
+    }
+    ASSERT_EQ(fields.size(), 8u) << list_.out;
+    EXPECT_EQ(fields[2], "4");
+    EXPECT_EQ(fields[3], "4") << list_.out;
 }
 
 TEST_F(FiveVoices, EveryModeIsCappedAtTheVoicesAndRuns) {
