@@ -38,7 +38,6 @@ using sound::DeviceCaps;
 
 // The rates a buffer may have and the hardware's memory and speeds are figures OpenAL Soft
 // has no answer for: the report says so rather than give the layer's own bounds or zeros.
-
 constexpr std::array<CapsField, 2> kRateFields = {{
     {"dwMinSecondarySampleRate", &DeviceCaps::dwMinSecondarySampleRate},
     {"dwMaxSecondarySampleRate", &DeviceCaps::dwMaxSecondarySampleRate},

@@ -34,8 +34,7 @@ std::unique_ptr<api::SoundBuffer> playSilence(api::SoundDevice& device) {
 
 }  // namespace
 
-ClockCheck ProbeDeviceClock(api::SoundSystem& system, const DeviceInfo& info,
-                            const std::function<void(uint32_t ms)>& sleep) {
+ClockCheck ProbeDeviceClock(api::SoundSystem& system, const DeviceInfo& info) {
     std::unique_ptr<api::SoundDevice> device;
     if (api::failed(system.Create(&info.guid, device))) return {};
     OutputInfo output;
@@ -48,11 +47,7 @@ ClockCheck ProbeDeviceClock(api::SoundSystem& system, const DeviceInfo& info,
     int64_t mixedAfter = 0;
     const Clock::time_point before = Clock::now();
     if (api::failed(device->GetMixedTime(mixedBefore))) return {};
-    if (sleep) {
-        sleep(kClockProbeMs);
-    } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(kClockProbeMs));
-    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(kClockProbeMs));
     if (api::failed(device->GetMixedTime(mixedAfter))) return {};
     const auto passed = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - before);
     if (passed.count() <= 0) return {};

@@ -7,7 +7,6 @@
 // against the time that passed.
 
 #include <cstdint>
-#include <functional>
 
 #include "sound/DeviceList.h"
 #include "sound/api/SoundApi.h"
@@ -31,9 +30,8 @@ struct ClockCheck {
     double speed = 0.0;  // seconds of output per second of real time, where measured
 };
 
-// sleep waits the given time (a real sleep when empty). The device is closed again, every
-// voice it lent given back, before this returns.
-ClockCheck ProbeDeviceClock(api::SoundSystem& system, const DeviceInfo& device,
-                            const std::function<void(uint32_t ms)>& sleep = {});
+// Takes kClockProbeMs. The device is closed again, every voice it lent given back, before this
+// returns.
+ClockCheck ProbeDeviceClock(api::SoundSystem& system, const DeviceInfo& device);
 
 }  // namespace loadprobe::sound
