@@ -36,6 +36,8 @@ TransferSetup transferSetupFor(const sound::DeviceInfo& info) {
 using CapsField = std::pair<const char*, uint32_t sound::DeviceCaps::*>;
 using sound::DeviceCaps;
 
+// The rates a buffer may have and the hardware's memory and speeds are figures OpenAL Soft
+// has no answer for: the report says so rather than give the layer's own bounds or zeros.
 constexpr std::array<CapsField, 2> kRateFields = {{
     {"dwMinSecondarySampleRate", &DeviceCaps::dwMinSecondarySampleRate},
     {"dwMaxSecondarySampleRate", &DeviceCaps::dwMaxSecondarySampleRate},
@@ -70,6 +72,15 @@ public:
     void piece(const std::string& text) { bytes_ += engine::storedText(text); }
     void choice(bool yes, const char* whenYes, const char* whenNo) {
         piece(yes ? whenYes : whenNo);
+    }
+    template <size_t N>
+    void unknownFields(const char* heading, const std::array<CapsField, N>& table) {
+        piece(heading);
+        for (const auto& field : table) piece(format(text::kUnknownLine, field.first));
+    }
+    // A figure of the output, or "unknown" where the device gave none (0).
+    void figure(const char* line, const char* name, uint32_t value) {
+        piece(value != 0 ? format(line, value) : format(text::kUnknownLine, name));
     }
     template <size_t N>
     void fields(const char* heading, const DeviceCaps& caps,
@@ -141,10 +152,16 @@ std::optional<std::string> deviceReportBytes(Program& program) {
     out.choice(d.haveEAX2, text::kEax2Yes, text::kEax2No);
     out.choice(d.haveEAX3, text::kEax3Yes, text::kEax3No);
     out.choice(d.haveEAX4, text::kEax4Yes, text::kEax4No);
-    out.fields(text::kRates, d.caps, kRateFields);
+    out.piece(text::kOutput);
+    out.piece(d.module.empty() ? format(text::kUnknownLine, text::kBackendName)
+                               : format(text::kBackend, d.module.c_str()));
+    out.figure(text::kMixingRate, text::kMixingRateName, d.output.mixingRate);
+    out.figure(text::kPeriod, text::kPeriodName, d.output.periodFrames);
+    out.figure(text::kSources, text::kSourcesName, d.output.voices);
+    out.unknownFields(text::kRates, kRateFields);
     out.fields(text::kFreeStats, d.caps, kFreeFields);
     out.fields(text::kMaxStats, d.caps, kMaxFields);
-    out.fields(text::kMiscStats, d.caps, kMiscFields);
+    out.unknownFields(text::kMiscStats, kMiscFields);
     if (const std::optional<float> speed = MeasureTransferRate(program, index)) {
         out.piece(format(text::kSpeed, d.buffers3d > 2 ? text::kHardware : text::kSoftware,
                          static_cast<double>(*speed)));

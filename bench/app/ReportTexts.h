@@ -6,9 +6,10 @@ namespace loadprobe::app::text {
 
 inline constexpr const char* kDevice = "Device: %s\n\n";
 inline constexpr const char* kFeatures = "Features:\n";
-inline constexpr const char* k3DYes = "DirectSound 3D Hardware: Yes\n";
+// OpenAL Soft mixes every source itself and cannot tell what the sound hardware would do.
+inline constexpr const char* k3DYes = "DirectSound 3D Hardware: unknown (mixed by OpenAL Soft)\n";
 inline constexpr const char* k3DNo = "Device has not enough hardware 3D buffers\n";
-inline constexpr const char* k2DYes = "DirectSound 2D Hardware: Yes\n";
+inline constexpr const char* k2DYes = "DirectSound 2D Hardware: unknown (mixed by OpenAL Soft)\n";
 inline constexpr const char* k2DNo = "Device has not enough hardware 2D buffers\n";
 inline constexpr const char* kEax1Yes = "EAX 1: Available \n";
 inline constexpr const char* kEax1No = "EAX1: N/A\n";
@@ -18,6 +19,16 @@ inline constexpr const char* kEax3Yes = "EAX 3: Available \n";
 inline constexpr const char* kEax3No = "EAX3: N/A\n";
 inline constexpr const char* kEax4Yes = "EAX 4 Advanced HD: Available\n";
 inline constexpr const char* kEax4No = "EAX4 Advanced HD: N/A\n";
+inline constexpr const char* kOutput = "\n\nOutput:\n";
+inline constexpr const char* kBackend = "  Backend %s \n";
+inline constexpr const char* kMixingRate = "  Mixing rate %u Hz \n";
+inline constexpr const char* kPeriod = "  Period %u frames \n";
+inline constexpr const char* kSources = "  Sources %u \n";
+inline constexpr const char* kUnknownLine = "  %s unknown \n";
+inline constexpr const char* kMixingRateName = "Mixing rate";
+inline constexpr const char* kPeriodName = "Period";
+inline constexpr const char* kSourcesName = "Sources";
+inline constexpr const char* kBackendName = "Backend";
 inline constexpr const char* kRates = "\n\nRates:\n";
 inline constexpr const char* kFreeStats = "\n\nFree buffers stats:\n";
 inline constexpr const char* kMaxStats = "\n\nMax buffers stats:\n";

@@ -1,5 +1,6 @@
 #include "cli/Cli.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -20,6 +21,8 @@
 #include "platform/Format.h"
 #include "platform/StopSignals.h"
 #include "platform/Terminal.h"
+#include "sound/ClockProbe.h"
+#include "sound/Texts.h"
 
 namespace loadprobe::cli {
 
@@ -48,6 +51,12 @@ constexpr const char* kNameAmbiguous = "--device '%s' names more than one device
 constexpr const char* kOnlyRenderer =
     "no sound server answered: device 0 is the software renderer, which mixes but plays "
     "nothing";
+constexpr const char* kClockless =
+    "device %d (%s) mixes %.1f times faster than real time: its output has no clock (an ALSA "
+    "null or file device?) and every figure measured on it would only say how fast the mixer "
+    "can go; --allow-clockless measures it anyway";
+constexpr const char* kClockUnknown =
+    "device %d (%s) cannot say how much it has mixed; not checked that it plays in real time";
 constexpr const char* kBatchSkips3DSoftware =
     "--batch does not measure 3dsw (3D software); its passes measure the other modes asked for";
 constexpr const char* kBatchOnly3DSoftware =
@@ -114,13 +123,30 @@ std::string batchModes(const CliOptions& o, const engine::BenchSettings& s, std:
     return {};
 }
 
-// No mode plays more sources than there are slots: a larger count becomes the maximum, said
-// once on standard error, so that the results file records what was played.
-void capSources(engine::BenchSettings& s, std::ostream& err) {
-    if (static_cast<uint32_t>(s.bufferCount) <= sound::kMaxBuffers) return;
-    err << kPrefix << format(kSourcesAtMaximum, s.bufferCount, s.device, sound::kMaxBuffers)
-        << '\n';
-    s.bufferCount = static_cast<int32_t>(sound::kMaxBuffers);
+// No mode plays more sources than there are slots or the device has voices: a larger count
+// becomes the maximum, said once on standard error, so that the results file records what was
+// played.
+void capSources(engine::BenchSettings& s, const sound::DeviceInfo& d, std::ostream& err) {
+    const uint32_t most = std::min(d.buffers, sound::kMaxBuffers);
+    if (static_cast<uint32_t>(s.bufferCount) <= most) return;
+    err << kPrefix << format(kSourcesAtMaximum, s.bufferCount, s.device, most) << '\n';
+    s.bufferCount = static_cast<int32_t>(most);
+}
+
+// Before anything is measured, once per run: an output that mixes faster than real time is
+// refused unless the user asked for it, and then the run log says so. Returns an error line,
+// empty when the run goes on.
+std::string clockError(const CliOptions& o, app::Program& program, sound::api::SoundSystem& sound,
+                       const sound::DeviceInfo& d, std::ostream& err) {
+    const sound::ClockCheck check = sound::ProbeDeviceClock(sound, d);
+    const std::string name = platform::escapeControls(d.displayName);
+    if (check.outcome == sound::ClockCheck::Outcome::Unknown && o.verbose) {
+        err << kPrefix << format(kClockUnknown, o.settings.device, name.c_str()) << '\n';
+    }
+    if (check.outcome != sound::ClockCheck::Outcome::TooFast) return {};
+    if (!o.allowClockless) return format(kClockless, o.settings.device, name.c_str(), check.speed);
+    program.log().logLine(format(sound::text::kClocklessAllowed, check.speed));
+    return {};
 }
 
 // Mode text, sources, sample rate, samples and mean load of one saved set.
@@ -406,13 +432,14 @@ int runCommand(const std::vector<std::string>& args, CliEnvironment& env, Output
     std::string error = settleModes(o, *device, settings);
     if (error.empty()) error = rateError(settings, *device);
     if (error.empty()) error = batchModes(o, settings, env.err);
+    if (error.empty()) error = clockError(o, program, env.sound, *device, env.err);
     if (!error.empty()) {
         env.err << kPrefix << error << '\n';
         return kExitUsage;
     }
     if (const int status = unsavableFolderExit(env); status != kExitOk) return status;
     // A batch sets its own source counts.
-    if (!o.batch) capSources(settings, env.err);
+    if (!o.batch) capSources(settings, *device, env.err);
     std::unique_ptr<RunRecording> recording;
     if (!o.recordFile.empty()) {
         RunRecording::Started started =

@@ -15,7 +15,7 @@ const char* const kUsage =
     "Usage:\n"
     "  loadprobe-cli [--device N|NAME] [--rate HZ] [--buffers N] [--time SECONDS]\n"
     "                [--modes LIST] [--batch] [--external-wave] [--record FILE.wav]\n"
-    "                [--verbose]\n"
+    "                [--allow-clockless] [--verbose]\n"
     "  loadprobe-cli --list-devices [--verbose]\n"
     "  loadprobe-cli --report FILE [--device N|NAME] [--verbose]\n"
     "  loadprobe-cli --help | --version\n"
@@ -48,10 +48,15 @@ const char* const kUsage =
     "  --time SECONDS    measurement time per mode, 0 to 86400 (default 120)\n"
     "  --modes LIST      comma list of 2d, 3dsw, 3dhw, eax (default: every mode the device\n"
     "                    serves)\n"
-    "  --batch           passes with 8, 16, 24, 32 and the device's maximum of sources,\n"
-    "                    saved as Batch_VL3D_<date>_<time>.xml, then their scaling table;\n"
-    "                    a batch does not measure 3dsw\n"
+    "  --batch           passes with 8, 16, 24, 32 and the device's maximum of sources\n"
+    "                    (none more than the device plays), saved as\n"
+    "                    Batch_VL3D_<date>_<time>.xml, then their scaling table; a batch\n"
+    "                    does not measure 3dsw\n"
     "  --external-wave   play vestreltestfile.wav instead of the internal pattern\n"
+    "  --allow-clockless measure on an output that mixes faster than real time (an ALSA\n"
+    "                    null or file device), which is otherwise refused: its figures say\n"
+    "                    how fast the mixer can go, not what playing sound costs; the run\n"
+    "                    log says it was allowed\n"
     "  --record FILE.wav with the software renderer only: keep what it mixes during the run\n"
     "                    (every mode, one after another) as a 16-bit stereo WAV file at its\n"
     "                    mixing rate, saved with the results; each mode rings out (a\n"
@@ -183,6 +188,8 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
             runOption |= arg != "--device" && arg != "--report";
         } else if (arg == "--batch") {
             o.batch = runOption = true;
+        } else if (arg == "--allow-clockless") {
+            o.allowClockless = runOption = true;
         } else if (arg == "--external-wave") {
             o.useExternalWave = runOption = true;
         } else if (arg == "--verbose") {

@@ -19,8 +19,9 @@ struct CliOptions {
     bool modesGiven = false;         // --modes was given; else the device's default modes
     bool batch = false;
     bool useExternalWave = false;
-    bool verbose = false;    // the sound libraries' own messages reach standard error
-    std::string deviceName;  // --device given as a name; settings.device is then unused
+    bool verbose = false;         // the sound libraries' own messages reach standard error
+    bool allowClockless = false;  // measure on an output that runs faster than real time
+    std::string deviceName;       // --device given as a name; settings.device is then unused
     std::string reportFile;
     std::string recordFile;  // --record: the software renderer's output of the run, as WAV
 };

@@ -68,11 +68,15 @@ uint64_t samplesFor(uint64_t durationMs) {
     return std::max<uint64_t>(1, (durationMs + kSampleIntervalMs - 1) / kSampleIntervalMs);
 }
 
-uint32_t effectiveSourceCount(int32_t bufferCount, uint32_t buffers3d, int32_t mode) {
+// OpenAL Soft mixes every kind of source from one pool of voices: a flat or software 3D source
+// takes one as a hardware 3D source does.
+uint32_t effectiveSourceCount(int32_t bufferCount, uint32_t voices, uint32_t buffers3d,
+                              int32_t mode) {
     auto count = static_cast<uint32_t>(bufferCount);
     const bool hardware3D = mode == soundModeNumber(TestMode::DirectSound3DHardware) ||
                             mode == soundModeNumber(TestMode::DirectSound3DEax);
-    if (hardware3D && count >= buffers3d) count = buffers3d;
+    const uint32_t limit = hardware3D ? buffers3d : voices;
+    if (count >= limit) count = limit;
     return std::min(count, sound::kMaxBuffers);
 }
 
@@ -109,7 +113,8 @@ int32_t measureMode(RunContext& ctx, CpuLoadMeter& meter, uint64_t durationMs, T
                     int32_t device, int32_t sampleRate, int32_t bufferCount, int32_t mode,
                     bool useExternalWave) {
     const sound::DeviceInfo* info = ctx.device.devices().find(device);
-    const uint32_t sources = effectiveSourceCount(bufferCount, info ? info->buffers3d : 0, mode);
+    const uint32_t sources = effectiveSourceCount(bufferCount, info ? info->buffers : 0,
+                                                  info ? info->buffers3d : 0, mode);
     appendHeaders(set, soundModeOf(mode), deviceName(ctx.device), sources, sampleRate);
     std::vector<float> store = prepareStore(durationMs);
 

@@ -1,5 +1,6 @@
 #include "engine/Run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <utility>
@@ -98,6 +99,12 @@ int32_t measureAll(RunContext& ctx, CpuLoadMeter& meter, const BenchSettings& se
     return 1;
 }
 
+// A batch pass plays no more sources than the device has voices, as its measurements do.
+int32_t passSources(int32_t count, const sound::DeviceInfo* info) {
+    if (info == nullptr) return count;
+    return std::min(count, static_cast<int32_t>(std::min(info->buffers, sound::kMaxBuffers)));
+}
+
 }  // namespace
 
 int32_t runBenchmark(RunContext& ctx, BenchSettings settings, bool inBatch, bool useExternalWave) {
@@ -149,9 +156,9 @@ int32_t runBatch(RunContext& ctx, BenchSettings settings, bool useExternalWave) 
     int32_t pass = 0;
     for (const int32_t count : counts) {
         if (stopRequested(ctx)) return kRunStopped;
-        settings.bufferCount = count;
+        settings.bufferCount = passSources(count, info);
         if (ctx.progress) ctx.progress->batchPass = ++pass;
-        ctx.log.logLine(format(text::kBatchPass, static_cast<int>(count)));
+        ctx.log.logLine(format(text::kBatchPass, static_cast<int>(settings.bufferCount)));
         const int32_t result = runBenchmark(ctx, settings, true, useExternalWave);
         if (result == 0 || result == kRunStopped) return result;
     }

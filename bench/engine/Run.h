@@ -63,8 +63,10 @@ inline constexpr uint64_t kMaxStoredSamples = 1u << 24;
 uint64_t durationMsOf(int32_t durationSeconds);
 // Samples a countdown of durationMs yields: ceil(durationMs / 500), at least 1.
 uint64_t samplesFor(uint64_t durationMs);
-// Sources a sound mode plays: bufferCount, capped by buffers3d in modes 2 and 3, and at 128.
-uint32_t effectiveSourceCount(int32_t bufferCount, uint32_t buffers3d, int32_t mode);
+// Sources a sound mode plays: bufferCount, capped by buffers3d in modes 2 and 3, by the device's
+// voices in the others, and at 128.
+uint32_t effectiveSourceCount(int32_t bufferCount, uint32_t voices, uint32_t buffers3d,
+                              int32_t mode);
 
 // Takes samples every 500 ms until the countdown is over, the store is full or a stop is
 // requested (no sample is taken after the request); counts them into taken when given.

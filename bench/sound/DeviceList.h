@@ -17,6 +17,7 @@ struct DeviceInfo {
     Guid guid;
     std::string displayName;  // "description (module)", at most 255 characters
     std::string description;  // at most 255 characters
+    std::string module;       // the module (backend) the device is reached through
     uint32_t buffers = 0;     // free hardware mixing buffers, at most 128
     uint32_t buffers3d = 0;   // free hardware 3D buffers, at most 128
     uint32_t minSampleRate = 0;
@@ -26,6 +27,7 @@ struct DeviceInfo {
     bool haveEAX3 = false;
     bool haveEAX4 = false;
     DeviceCaps caps;
+    OutputInfo output;  // as the device runs when opened with nothing asked of it
 };
 
 struct DeviceList {

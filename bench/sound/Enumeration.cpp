@@ -37,6 +37,7 @@ public:
         const char* desc = description ? description : "";
         info.displayName = cut(format(text::kDisplayName, desc, module ? module : ""));
         info.description = cut(desc);
+        info.module = cut(module ? module : "");
 
         const Outcome outcome = probe(*guid, info);
         if (outcome != Outcome::Listed) return outcome == Outcome::Skipped;
@@ -62,6 +63,10 @@ private:
         info.buffers3d = std::min(info.caps.dwFreeHw3DAllBuffers, kMaxBuffers);
         info.minSampleRate = info.caps.dwMinSecondarySampleRate;
         info.maxSampleRate = info.caps.dwMaxSecondarySampleRate;
+        // Not every device can tell; its figures then stay unknown (0).
+        device->GetOutputInfo(info.output);
+        // The probe buffer takes a 3D voice: a device without a free one is listed without EAX.
+        if (info.caps.dwFreeHw3DAllBuffers == 0) return Outcome::Listed;
 
         std::unique_ptr<api::SoundBuffer> probeBuffer;
         if (failed(device->CreateSoundBuffer(kEaxProbeBufferDesc, probeBuffer),

@@ -102,7 +102,6 @@ int32_t TestDevice::PrepareDevice(WindowHandle window, int32_t device, int32_t s
     if (info->maxSampleRate == 0) log_.logLine(text::kRateIsZero);
     log_.logLine(text::kLineEnd);
     const uint32_t rate = clampRate(static_cast<uint32_t>(sampleRate), *info);
-    log_.logLine(format(text::kFixedRate, static_cast<int>(rate)));
     if (mode == kModeEax && !info->haveEAX2) {
         log_.logLine(text::kNoEax2);
         return 0;
@@ -137,12 +136,20 @@ bool TestDevice::openDevice(const DeviceInfo& info, WindowHandle window, int32_t
         return false;
     }
     log_.logLine(text::kPrimaryFormatOk);
+    log_.logLine(format(text::kFixedRate, static_cast<int>(mixingRate(rate))));
 
     if (is3DMode(mode)) {
         log_.logLine(text::kCreateListener);
         if (failed(primary_->QueryListener(listener_), text::kLabelQueryListener)) return false;
     }
     return true;
+}
+
+// The rate the open device really mixes at, as it answers; the rate asked for where it cannot.
+uint32_t TestDevice::mixingRate(uint32_t asked) {
+    output_ = OutputInfo{};
+    if (api::failed(device_->GetOutputInfo(output_)) || output_.mixingRate == 0) return asked;
+    return output_.mixingRate;
 }
 
 void TestDevice::logCaps() {
@@ -158,12 +165,18 @@ void TestDevice::logCaps() {
     for (const auto& [fmt, value] : lines) log_.logLine(format(fmt, static_cast<int>(value)));
 }
 
-// Without the property set the EAX mode still runs, only without the reverb environment.
+// Without the property set the EAX mode still runs, only without the reverb environment. The
+// probe buffer is made only where a 3D voice is free and let go of as soon as its property set
+// is reached, so that it never holds a voice a source needs: the environment is the
+// listener's, and the property set reaches it without the buffer.
 void TestDevice::createEaxObjects() {
     log_.logLine(text::kCreateDummy);
-    if (!failed(device_->CreateSoundBuffer(kEaxProbeBufferDesc, eaxProbeBuffer_),
-                text::kLabelCreateDummy)) {
+    if (caps_.dwFreeHw3DAllBuffers == 0) {
+        LogDirectSoundError(log_, text::kLabelCreateDummy, api::kErrAllocated);
+    } else if (!failed(device_->CreateSoundBuffer(kEaxProbeBufferDesc, eaxProbeBuffer_),
+                       text::kLabelCreateDummy)) {
         failed(eaxProbeBuffer_->QueryPropertySet(eaxPropertySet_), text::kLabelQueryPropertySet);
+        eaxProbeBuffer_.reset();
     }
     log_.logLine(text::kCreateEax2);
     eax_ = EaxSupport(eaxPropertySet_.get());

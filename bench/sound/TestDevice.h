@@ -84,6 +84,8 @@ public:
     int32_t sourceMode() const { return sourceMode_; }
     const SourceBuffer& source(size_t slot) const { return sources_.at(slot); }
     const DeviceCaps& caps() const { return caps_; }
+    // The open device's output as it answered once its format was set.
+    const OutputInfo& output() const { return output_; }
     const signal::WaveData& wave() const { return wave_; }
     const std::vector<uint8_t>& pattern() const { return pattern_; }
     // A device object is open (after a preparation that got that far).
@@ -100,6 +102,7 @@ private:
     bool failed(api::Result result, const char* label);
     bool openDevice(const DeviceInfo& info, WindowHandle window, int32_t index, uint32_t rate,
                     int32_t mode);
+    uint32_t mixingRate(uint32_t asked);
     void logCaps();
     void createEaxObjects();
     uint32_t clampToCurrentDevice(uint32_t rate) const;
@@ -118,6 +121,7 @@ private:
 
     DeviceList devices_;
     DeviceCaps caps_;
+    OutputInfo output_;
     std::unique_ptr<api::SoundDevice> device_;
     std::unique_ptr<api::SoundBuffer> primary_;
     std::unique_ptr<api::Listener3D> listener_;

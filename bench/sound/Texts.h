@@ -61,6 +61,9 @@ inline constexpr const char* kCreateEax2 = "Create EAX2 object\n";
 // Our own: a device index that names no listed device (the list may be empty).
 inline constexpr const char* kNoSuchDevice = "ERROR: Device %d is not in the device list\n";
 inline constexpr const char* kDone = "Done()\n";
+// Our own: the user let a run measure an output that mixes faster than real time.
+inline constexpr const char* kClocklessAllowed =
+    "Clockless output allowed: it mixes %.1f times faster than real time\n";
 
 // Source creation. Our own: the sources would need more memory than the system has.
 inline constexpr const char* kNotEnoughMemory =

@@ -105,24 +105,25 @@ TEST_F(CliTest, RatesOutsideTheDevicesRangeAreRefusedWithTheRange) {
 }
 
 TEST_F(CliTest, MoreSourcesThanTheDevicePlaysRunWithItsMaximum) {
+    // Device 0 has 64 voices, flat and 3D alike.
     ASSERT_EQ(run({"--buffers", "100000", "--time", "0", "--modes", "2d,3dsw"}), 0) << err.str();
     // One line, before the run starts.
     EXPECT_EQ(err.str().rfind("loadprobe-cli: --buffers 100000 is more than device 0 plays; "
-                              "using its maximum of 128\n",
+                              "using its maximum of 64\n",
                               0),
               0u)
         << err.str();
     EXPECT_EQ(err.str().find("loadprobe-cli", 1), std::string::npos) << err.str();
     const auto lines = outLines();
     ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(lines[2], "DirectSound 2D\t128\t44100\t1\t100.00");
-    EXPECT_EQ(lines[3], "DirectSound 3D software\t128\t44100\t1\t100.00");
-    EXPECT_NE(readFile("Vestrel3dSoundBench.log").find("Allocating fixed buffers count: 128\r\n"),
+    EXPECT_EQ(lines[2], "DirectSound 2D\t64\t44100\t1\t100.00");
+    EXPECT_EQ(lines[3], "DirectSound 3D software\t64\t44100\t1\t100.00");
+    EXPECT_NE(readFile("Vestrel3dSoundBench.log").find("Allocating fixed buffers count: 64\r\n"),
               std::string::npos);
 
     // The maximum itself is no news, and a batch sets its own counts.
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--buffers", "128", "--time", "0", "--modes", "2d"},
+         {std::vector<std::string>{"--buffers", "64", "--time", "0", "--modes", "2d"},
           {"--batch", "--buffers", "100000", "--time", "0", "--modes", "2d"}}) {
         ASSERT_EQ(run(args), 0) << err.str();
         EXPECT_EQ(err.str().find("loadprobe-cli"), std::string::npos) << err.str();
@@ -409,10 +410,12 @@ TEST_F(CliTest, ReportWritesTheDevicePieces) {
     ASSERT_EQ(run({"--report", "card.txt"}), 0) << err.str();
     const std::string report = readFile("card.txt");
     EXPECT_EQ(report.rfind("Device: Card One (one.so)\n\r\nFeatures:\r\n"
-                           "DirectSound 3D Hardware: Yes\r\n",
+                           "DirectSound 3D Hardware: unknown (mixed by OpenAL Soft)\r\n",
                            0),
               0u);
-    EXPECT_NE(report.find("\n\nRates:\r\n  dwMinSecondarySampleRate 100 \r\n"), std::string::npos);
+    EXPECT_NE(report.find("\n\nOutput:\r\n  Backend one.so \r\n"), std::string::npos);
+    EXPECT_NE(report.find("\n\nRates:\r\n  dwMinSecondarySampleRate unknown \r\n"),
+              std::string::npos);
     // The virtual stopwatch reads 0 ms, counted as 1 ms: 0.25 MiB in 1 ms.
     EXPECT_NE(report.find("\n\nAudio transfer speed (hardware): 250.000 Mb/sec.\r\n"),
               std::string::npos);

@@ -241,23 +241,34 @@ TEST_F(RunTest, LongRunKeepsEverySample) {
 TEST_F(RunTest, EffectiveSourceCounts) {
     struct Case {
         int32_t buffers;
+        uint32_t voices;
         uint32_t buffers3d;
         int32_t mode;
         uint32_t expected;
     };
     const Case cases[] = {
-        {200, 8, sound::kMode2D, 128},        // 2D: only the 128 cap
-        {16, 8, sound::kMode3DHardware, 8},   // hardware: capped by the device
-        {8, 8, sound::kMode3DHardware, 8},    // equal counts take the device's value
-        {16, 8, sound::kModeEax, 8},          // EAX: like hardware
-        {16, 8, sound::kMode3DSoftware, 16},  // software: the device limit does not apply
-        {0, 8, sound::kMode2D, 0},            // typed values are not range-checked
-        {-1, 128, sound::kMode2D, 128},      {-1, 4, sound::kMode3DHardware, 4},
-        {4, 0, sound::kModeEax, 0},
+        {200, 255, 8, sound::kMode2D, 128},        // 2D: the 128 cap
+        {16, 255, 8, sound::kMode3DHardware, 8},   // hardware: capped by the device
+        {8, 255, 8, sound::kMode3DHardware, 8},    // equal counts take the device's value
+        {16, 255, 8, sound::kModeEax, 8},          // EAX: like hardware
+        {16, 255, 8, sound::kMode3DSoftware, 16},  // software: the 3D buffers do not apply
+        {0, 255, 8, sound::kMode2D, 0},            // typed values are not range-checked
+        {-1, 255, 128, sound::kMode2D, 128},
+        {-1, 255, 4, sound::kMode3DHardware, 4},
+        {4, 255, 0, sound::kModeEax, 0},
+        // One pool of voices: flat and software 3D sources are capped by it too.
+        {16, 4, 4, sound::kMode2D, 4},
+        {16, 4, 4, sound::kMode3DSoftware, 4},
+        {4, 4, 4, sound::kMode2D, 4},
+        {3, 4, 4, sound::kMode3DSoftware, 3},
+        {16, 0, 0, sound::kMode2D, 0},
+        {-1, 4, 128, sound::kMode3DSoftware, 4},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(engine::effectiveSourceCount(c.buffers, c.buffers3d, c.mode), c.expected)
-            << c.buffers << " buffers, buffers3d " << c.buffers3d << ", mode " << c.mode;
+        EXPECT_EQ(engine::effectiveSourceCount(c.buffers, c.voices, c.buffers3d, c.mode),
+                  c.expected)
+            << c.buffers << " buffers, " << c.voices << " voices, buffers3d " << c.buffers3d
+            << ", mode " << c.mode;
     }
 }
 
@@ -396,6 +407,26 @@ TEST_F(BatchTest, FivePassesWithTheDeviceMaximumLast) {
     // All five passes saved within the same virtual second: the last replaced the others.
     EXPECT_TRUE(fileExists(kBatchFile));
     EXPECT_EQ(counter.calibrations, 5u);
+}
+
+// A device of few voices plays each pass with as many as it has, and the pass says so.
+TEST_F(BatchTest, PassesAreCappedAtTheDeviceVoices) {
+    device.list.entries[0].buffers = 4;
+    device.list.entries[0].buffers3d = 4;
+    ASSERT_EQ(batch(settingsWith(1, 0, 1, 0)), 1);
+    std::vector<std::string> creates;
+    for (const auto& call : device.calls) {
+        if (call.rfind("Create", 0) == 0) creates.push_back(call);
+    }
+    std::vector<std::string> expected;
+    for (int pass = 0; pass < 5; ++pass) {
+        expected.insert(expected.end(), {"Create 4 44100 0 0", "Create 4 44100 2 0"});
+    }
+    EXPECT_EQ(creates, expected);
+    const std::string text = log();
+    EXPECT_EQ(count(text, "\nBatch: 4 Buffers\r\n"), 5u);
+    EXPECT_EQ(count(text, "Allocating fixed buffers count: 4\r\n"), 10u);
+    EXPECT_EQ(text.find("Batch: 8 Buffers"), std::string::npos);
 }
 
 TEST_F(BatchTest, DeviceWithoutHardwareBuffersRunsAnEmptyLastPass) {

@@ -61,10 +61,14 @@ TEST_F(ShellTest, SaveLogAsksWithTheDeviceNameAndWritesTheReport) {
     EXPECT_EQ(asked.defaultName, "Tiny_ Three_B.txt");
     const std::string report = readFile("tiny.txt");
     EXPECT_EQ(report.rfind("Device: Tiny: Three/B (three.so)\n\r\nFeatures:\r\n"
-                           "DirectSound 3D Hardware: Yes\r\n"
+                           "DirectSound 3D Hardware: unknown (mixed by OpenAL Soft)\r\n"
                            "Device has not enough hardware 2D buffers\r\n",
                            0),
               0u);
+    // A device that cannot say how it runs is not given figures of its own.
+    EXPECT_NE(report.find("\n\nOutput:\r\n  Backend three.so \r\n  Mixing rate unknown \r\n"
+                          "  Period unknown \r\n  Sources unknown \r\n\n\nRates:\r\n"),
+              std::string::npos);
     EXPECT_NE(report.find("\n\nAudio transfer speed (hardware): "), std::string::npos);
     EXPECT_EQ(report.find("older"), std::string::npos);
     EXPECT_EQ(tones, (std::vector<std::string>{"1000/10"}));
@@ -93,7 +97,7 @@ TEST_F(ShellTest, ReportHasEveryPieceInItsOrder) {
     caps.dwMaxContigFreeHwMemBytes = 17;
     caps.dwUnlockTransferRateHwBuffers = 18;
     caps.dwPlayCpuOverheadSwBuffers = 19;
-    sound.addDevice("Golden", "golden.so", caps);
+    sound.addDevice("Golden", "golden.so", caps).output = sound::OutputInfo{48000, 1024, 6, false};
     open(true);
     selectRow(3);
     dialogs.saveAnswers.push_back({SaveAnswer::Outcome::Chosen, "golden.txt"});
@@ -103,15 +107,20 @@ TEST_F(ShellTest, ReportHasEveryPieceInItsOrder) {
     EXPECT_EQ(readFile("golden.txt"),
               "Device: Golden (golden.so)\n\r\n"
               "Features:\r\n"
-              "DirectSound 3D Hardware: Yes\r\n"
-              "DirectSound 2D Hardware: Yes\r\n"
+              "DirectSound 3D Hardware: unknown (mixed by OpenAL Soft)\r\n"
+              "DirectSound 2D Hardware: unknown (mixed by OpenAL Soft)\r\n"
               "EAX 1: Available \r\n"
               "EAX 2: Available \r\n"
               "EAX 3: Available \r\n"
               "EAX 4 Advanced HD: Available\r\n"
+              "\n\nOutput:\r\n"
+              "  Backend golden.so \r\n"
+              "  Mixing rate 48000 Hz \r\n"
+              "  Period 1024 frames \r\n"
+              "  Sources 6 \r\n"
               "\n\nRates:\r\n"
-              "  dwMinSecondarySampleRate 100 \r\n"
-              "  dwMaxSecondarySampleRate 200000 \r\n"
+              "  dwMinSecondarySampleRate unknown \r\n"
+              "  dwMaxSecondarySampleRate unknown \r\n"
               "\n\nFree buffers stats:\r\n"
               "  dwFreeHw3DAllBuffers 3 \r\n"
               "  dwFreeHw3DStaticBuffers 4 \r\n"
@@ -127,11 +136,11 @@ TEST_F(ShellTest, ReportHasEveryPieceInItsOrder) {
               "  dwMaxHw3DStaticBuffers 13 \r\n"
               "  dwMaxHw3DStreamingBuffers 14 \r\n"
               "\n\nMisc stats:\r\n"
-              "  dwFreeHwMemBytes 15 \r\n"
-              "  dwTotalHwMemBytes -1 \r\n"
-              "  dwMaxContigFreeHwMemBytes 17 \r\n"
-              "  dwUnlockTransferRateHwBuffers 18 \r\n"
-              "  dwPlayCpuOverheadSwBuffers 19 \r\n"
+              "  dwFreeHwMemBytes unknown \r\n"
+              "  dwTotalHwMemBytes unknown \r\n"
+              "  dwMaxContigFreeHwMemBytes unknown \r\n"
+              "  dwUnlockTransferRateHwBuffers unknown \r\n"
+              "  dwPlayCpuOverheadSwBuffers unknown \r\n"
               "\n\nAudio transfer speed (hardware): 250.000 Mb/sec.\r\n");
     // With more than two hardware 3D buffers the sources must lie in hardware.
     EXPECT_EQ(transferLocations(sound), std::vector<uint32_t>(32, api::kLocHardware));

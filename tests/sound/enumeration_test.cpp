@@ -70,6 +70,33 @@ TEST_F(EnumerationTest, ListsEachDeviceWithItsRecordAndOneLogLine) {
     EXPECT_EQ(system.liveObjects(), 0);
 }
 
+TEST_F(EnumerationTest, KeepsTheModuleAndTheOutputAsTheDeviceAnswers) {
+    system.addDevice("Sink", "pulse").output = OutputInfo{48000, 1024, 255, false};
+    system.addDevice("Quiet", "jack");
+    enumerate();
+    ASSERT_EQ(list.count, 2);
+    EXPECT_EQ(list.entries[0].module, "pulse");
+    EXPECT_EQ(list.entries[0].output.mixingRate, 48000u);
+    EXPECT_EQ(list.entries[0].output.periodFrames, 1024u);
+    EXPECT_EQ(list.entries[0].output.voices, 255u);
+    EXPECT_EQ(list.entries[1].module, "jack");
+    EXPECT_EQ(list.entries[1].output.mixingRate, 0u) << "a device that cannot tell stays unknown";
+}
+
+// The reverb probe is a 3D buffer: on a device without a free 3D voice it could only fail,
+// and it would end the walk.
+TEST_F(EnumerationTest, ADeviceWithoutAFree3DVoiceIsListedWithoutTheReverbProbe) {
+    system.addDevice("Full", "fake.so", FakeSoundSystem::plainCaps(100, 48000, 0, 0));
+    system.addDevice("Next");
+    enumerate();
+    ASSERT_EQ(list.count, 2);
+    EXPECT_FALSE(list.entries[0].haveEAX1 || list.entries[0].haveEAX2 || list.entries[0].haveEAX3 ||
+                 list.entries[0].haveEAX4);
+    EXPECT_TRUE(list.entries[1].haveEAX2);
+    EXPECT_EQ(system.count("CreateSoundBuffer"), 1);
+    EXPECT_EQ(system.liveObjects(), 0);
+}
+
 TEST_F(EnumerationTest, TheDefaultEntryIsSkippedFirstAndEndsTheWalkLater) {
     system.addDefaultEntry();
     system.addDevice("A");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,6 @@ TEST_F(TestDeviceTest, PreparesTheEaxModeWithEveryLogLineInOrder) {
     ASSERT_EQ(device->PrepareDevice(77, 0, 44100, kModeEax), 1);
     EXPECT_EQ(logSince(mark),
               "\n\nAttempt Device:0 Speakers (fake.so) (44100)  useEAX\n"
-              "Fixed rate: 44100 Hz\n"
               "DirectSoundCreate\n"
               " DSCAPS:\n"
               "  dwFreeHw3DAllBuffers 24 \n"
@@ -45,6 +45,7 @@ TEST_F(TestDeviceTest, PreparesTheEaxModeWithEveryLogLineInOrder) {
               "  dwFreeHwMixingStreamingBuffers 10 \n"
               " CreatePrimaryBuffer attempt\n"
               " Primary SetFormat() Ok\n"
+              "Fixed rate: 44100 Hz\n"
               " Create Listener3D()\n"
               "Create dummy buffer\n"
               "Create EAX2 object\n");
@@ -60,6 +61,7 @@ TEST_F(TestDeviceTest, PreparesTheEaxModeWithEveryLogLineInOrder) {
                          "QueryListener #2",
                          "CreateSoundBuffer size=36 flags=0x12 bytes=40 rate=8000 alg=null",
                          "QueryPropertySet Buffer #3",
+                         "Release Buffer #3",
                      }));
     EXPECT_TRUE(device->eaxAvailable());
     EXPECT_EQ(device->caps().dwFreeHw3DAllBuffers, 24u);
@@ -88,7 +90,7 @@ TEST_F(TestDeviceTest, ModeDecidesWordPrimaryFlagsAndListener) {
         const int buffers = system.count("CreateSoundBuffer");
         ASSERT_EQ(device->PrepareDevice(1, 0, 22050, c.mode), 1) << c.mode;
         EXPECT_EQ(logSince(mark).substr(0, 47),
-                  format("\n\nAttempt Device:0 Speakers (fake.so) (22050) %s\nFixed", c.word)
+                  format("\n\nAttempt Device:0 Speakers (fake.so) (22050) %s\nDirec", c.word)
                       .substr(0, 47))
             << c.mode;
         EXPECT_NE(
@@ -120,10 +122,15 @@ TEST_F(TestDeviceTest, ClampsTheRateUnsignedToTheDeviceRange) {
         TestDevice dev(fake, text, host, [](uint32_t) {});
         const size_t mark = text.text().size();
         ASSERT_EQ(dev.PrepareDevice(1, 0, c.requested, kMode2D), 1);
-        const std::string expected = format(
-            "\n\nAttempt Device:0 Card (fake.so) (%d)  use2D%s\nFixed rate: %d Hz\n", c.requested,
-            c.max == 0 ? "ERROR: Device Rate is 0\n" : "", static_cast<int>(c.fixed));
+        const std::string expected =
+            format("\n\nAttempt Device:0 Card (fake.so) (%d)  use2D%s\nDirectSoundCreate\n",
+                   c.requested, c.max == 0 ? "ERROR: Device Rate is 0\n" : "");
         EXPECT_EQ(text.text().substr(mark, expected.size()), expected);
+        // A device that cannot say its rate is taken to mix at the rate it was given.
+        EXPECT_NE(text.text().find(format(" Primary SetFormat() Ok\nFixed rate: %d Hz\n",
+                                          static_cast<int>(c.fixed)),
+                                   mark),
+                  std::string::npos);
         EXPECT_EQ(fake.argsOf("SetFormat").at(0),
                   format("#2 rate=%u channels=2 bits=16 block=4 avg=%u", c.fixed, c.fixed * 4));
     }
@@ -137,7 +144,6 @@ TEST_F(TestDeviceTest, TheEaxModeNeedsEax2AndOpensNothingWithout) {
     EXPECT_EQ(device->PrepareDevice(1, 0, 44100, kModeEax), 0);
     EXPECT_EQ(logSince(mark),
               "\n\nAttempt Device:0 Speakers (fake.so) (44100)  useEAX\n"
-              "Fixed rate: 44100 Hz\n"
               "Device has no EAX2 support\n");
     EXPECT_EQ(system.count("Create"), creates);
     EXPECT_EQ(system.liveObjects(), 0);
@@ -199,6 +205,80 @@ TEST_F(TestDeviceTest, WithoutTheEaxObjectsTheEaxModeSendsNoEnvironment) {
     EXPECT_EQ(system.count("QueryPropertySet"), 4 + 1);  // the sources' and enumeration's
 }
 
+TEST_F(TestDeviceTest, TheFixedRateIsTheRateTheDeviceMixesAt) {
+    struct Case {
+        uint32_t deviceRate;  // what the device answers once its format is set; 0: nothing
+        int32_t requested;
+        int fixed;
+    };
+    const Case cases[] = {{48000, 8000, 48000}, {22050, 44100, 22050}, {0, 8000, 8000}};
+    for (const Case& c : cases) {
+        FakeSoundSystem fake;
+        testing::RecordingTextLog text;
+        fake.addDevice("Jack").output = OutputInfo{c.deviceRate, 1024, 64, false};
+        TestDevice dev(fake, text, host, [](uint32_t) {});
+        const size_t mark = text.text().size();
+        ASSERT_EQ(dev.PrepareDevice(1, 0, c.requested, kMode2D), 1);
+        EXPECT_NE(
+            text.text().find(format(" Primary SetFormat() Ok\nFixed rate: %d Hz\n", c.fixed), mark),
+            std::string::npos)
+            << c.requested;
+        EXPECT_EQ(text.text().find("Fixed rate", mark), text.text().rfind("Fixed rate"));
+        // The device is asked once the format is set, not before.
+        const std::vector<std::string> names = fake.names();
+        const auto setFormat = std::find(names.begin(), names.end(), "SetFormat");
+        EXPECT_EQ(std::find(setFormat, names.end(), "GetOutputInfo") - setFormat, 1);
+        EXPECT_EQ(dev.output().mixingRate, c.deviceRate);
+    }
+}
+
+// The reverb's probe buffer takes a voice of the device: it is let go of as soon as its
+// property set is reached, before any source is made, and not made at all where no 3D voice
+// is free.
+TEST_F(TestDeviceTest, TheReverbProbeHoldsNoVoiceASourceNeeds) {
+    for (const uint32_t free3D : {24u, 0u}) {
+        FakeSoundSystem fake;
+        testing::RecordingTextLog text;
+        testing::FakeDeviceSpec& spec =
+            fake.addDevice("Card", "fake.so", FakeSoundSystem::plainCaps(100, 48000, 24, 40));
+        TestDevice dev(fake, text, host, [](uint32_t) {});
+        spec.caps.dwFreeHw3DAllBuffers = free3D;  // as the device is opened for the mode
+        const size_t first = fake.calls().size();
+        const size_t mark = text.text().size();
+        ASSERT_EQ(dev.PrepareDevice(1, 0, 44100, kModeEax), 1) << free3D;
+        const size_t prepared = fake.calls().size();
+        ASSERT_EQ(dev.CreateSources(2, 44100, kModeEax, false), 1) << free3D;
+        std::vector<std::string> calls;
+        const auto all = fake.calls();
+        for (size_t i = first; i < all.size(); ++i) {
+            if (all[i].name == "Release" || all[i].name == "QueryPropertySet" ||
+                (all[i].name == "CreateSoundBuffer" && i >= prepared)) {
+                calls.push_back(all[i].name == "CreateSoundBuffer"
+                                    ? all[i].name
+                                    : all[i].name + " " + all[i].args);
+            }
+        }
+        if (free3D == 0) {
+            EXPECT_NE(text.text().find("Create dummy buffer\nDirectSound error: CreateDummy "
+                                       "DSERR_ALLOCATED: 8878000Ah\nCreate EAX2 object\n",
+                                       mark),
+                      std::string::npos);
+            EXPECT_FALSE(dev.eaxAvailable());
+            EXPECT_EQ(fake.count("Set"), 0);
+            continue;
+        }
+        EXPECT_EQ(calls,
+                  (std::vector<std::string>{"QueryPropertySet Buffer #3", "Release Buffer #3",
+                                            "CreateSoundBuffer", "QueryPropertySet Buffer3D #4",
+                                            "CreateSoundBuffer", "QueryPropertySet Buffer3D #5"}));
+        // The environment still reaches the listener through the kept property set.
+        EXPECT_TRUE(dev.eaxAvailable());
+        EXPECT_EQ(fake.count("Set"), 2);
+        dev.ReleaseDevice();
+        EXPECT_EQ(fake.liveObjects(), 0);
+    }
+}
+
 TEST_F(TestDeviceTest, AnIndexOutsideTheListOpensNothing) {
     for (int32_t devices : {0, 2}) {
         FakeSoundSystem fake;
@@ -251,7 +331,7 @@ TEST_F(TestDeviceTest, ReleaseDeviceReleasesInOrderAndIsSafeTwice) {
                   "Stop #4", "Release PropertySet #4", "Release Buffer3D #4", "Release Buffer8 #4",
                   "Release Buffer #4", "Stop #5", "Release PropertySet #5", "Release Buffer3D #5",
                   "Release Buffer8 #5", "Release Buffer #5", "Release PropertySet #3",
-                  "Release Buffer #3", "Release Listener", "Release Primary", "Release Device"}));
+                  "Release Listener", "Release Primary", "Release Device"}));
     EXPECT_EQ(system.liveObjects(), 0);
     EXPECT_NE(device->source(0).position, before);
 

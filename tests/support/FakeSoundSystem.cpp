@@ -233,6 +233,13 @@ public:
         if (!api::failed(r)) caps = spec_.caps;
         return r;
     }
+    api::Result GetOutputInfo(sound::OutputInfo& info) override {
+        std::lock_guard lock(system_.mutex());
+        if (!spec_.output) return api::kErrUnsupported;
+        const api::Result r = system_.call("GetOutputInfo", {});
+        if (!api::failed(r)) info = *spec_.output;
+        return r;
+    }
     api::Result SetCooperativeLevel(sound::WindowHandle window, uint32_t level) override {
         return system_.call(
             "SetCooperativeLevel",

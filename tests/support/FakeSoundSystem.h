@@ -40,6 +40,9 @@ struct FakeDeviceSpec {
     sound::DeviceCaps caps;
     EaxAnswer eaxDefault;  // for every property set and id without an answer of its own
     std::map<std::pair<std::string, uint32_t>, EaxAnswer> eaxAnswers;  // by set name and id
+    // What GetOutputInfo answers (a call recorded as "GetOutputInfo"); without it the device
+    // cannot tell, as the interface's default, and nothing is recorded.
+    std::optional<sound::OutputInfo> output;
 
     // Answers QuerySupport for one id of a set ("EAX1", "EAX2", "EAX3", "EAX4Context", ...).
     FakeDeviceSpec& answer(const std::string& set, uint32_t id, api::Result result,

@@ -172,6 +172,11 @@ public:
     virtual Result GetCaps(DeviceCaps& caps) = 0;
     virtual Result SetCooperativeLevel(WindowHandle window, uint32_t level) = 0;
     virtual Result CreateSoundBuffer(const BufferDesc& desc, std::unique_ptr<SoundBuffer>& out) = 0;
+    // The output as the device runs it now; kErrUnsupported where nothing can be asked.
+    virtual Result GetOutputInfo(OutputInfo&) { return kErrUnsupported; }
+    // Nanoseconds of output the device has mixed since it opened; kErrUnsupported where it
+    // cannot tell.
+    virtual Result GetMixedTime(int64_t&) { return kErrUnsupported; }
 };
 
 class SoundSystem {

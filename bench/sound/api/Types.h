@@ -41,6 +41,15 @@ struct DeviceCaps {
 };
 static_assert(sizeof(DeviceCaps) == 96);
 
+// What an open output really does, as its library answers; a figure it cannot give stays 0.
+struct OutputInfo {
+    uint32_t mixingRate = 0;    // frames per second the device mixes
+    uint32_t periodFrames = 0;  // frames it mixes at a time
+    uint32_t voices = 0;        // sources it plays at once, whatever their kind
+    // Mixed at the pace this program sets (the software renderer), so no clock of its own.
+    bool pacedByProgram = false;
+};
+
 // The window a device is bound to; opaque to the sound layer.
 using WindowHandle = std::uintptr_t;
 

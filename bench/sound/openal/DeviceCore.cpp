@@ -118,6 +118,22 @@ uint32_t DeviceCore::mixingRate() const {
     return static_cast<uint32_t>(std::max(rate, 0));
 }
 
+uint32_t DeviceCore::periodFrames() const {
+    if (softwareRenderer_) return LoopbackRenderer::kPeriodFrames;
+    ALCint refresh = 0;
+    alcGetIntegerv(device_.get(), ALC_REFRESH, 1, &refresh);
+    return refresh > 0 ? mixingRate() / static_cast<uint32_t>(refresh) : 0;
+}
+
+bool DeviceCore::mixedTime(int64_t& nanoseconds) const {
+    if (alcIsExtensionPresent(device_.get(), "ALC_SOFT_device_clock") != ALC_TRUE) return false;
+    ALCint64SOFT clock = -1;
+    alcGetInteger64vSOFT(device_.get(), ALC_DEVICE_CLOCK_SOFT, 1, &clock);
+    if (clock < 0) return false;
+    nanoseconds = clock;
+    return true;
+}
+
 void DeviceCore::setMasterGain(float gain) {
     alListenerf(AL_GAIN, gain);
 }

@@ -62,6 +62,10 @@ public:
     OutputFormat outputFormat() const { return format_; }
     // The rate the device really mixes at: the device's choice, or an HRTF rate (see reset).
     uint32_t mixingRate() const;
+    // Frames mixed at a time (the renderer's own period); 0 when the device does not say.
+    uint32_t periodFrames() const;
+    // Nanoseconds of output mixed since the device opened; false where it cannot tell.
+    bool mixedTime(int64_t& nanoseconds) const;
     void setMasterGain(float gain);
 
     // HRTF is on while at least one buffer asks for it.

@@ -72,6 +72,21 @@ Result OpenAlDevice::CreateSoundBuffer(const api::BufferDesc& desc,
     return api::kOk;
 }
 
+Result OpenAlDevice::GetOutputInfo(OutputInfo& info) {
+    AlLock lock(core_->context());
+    info = OutputInfo{};
+    info.mixingRate = core_->mixingRate();
+    info.periodFrames = core_->periodFrames();
+    info.voices = core_->sourceLimit();
+    info.pacedByProgram = core_->isSoftwareRenderer();
+    return api::kOk;
+}
+
+Result OpenAlDevice::GetMixedTime(int64_t& nanoseconds) {
+    AlLock lock(core_->context());
+    return core_->mixedTime(nanoseconds) ? api::kOk : api::kErrUnsupported;
+}
+
 bool OpenAlDevice::isSoftwareRenderer() const {
     return core_->isSoftwareRenderer();
 }

@@ -22,6 +22,8 @@ public:
     api::Result SetCooperativeLevel(WindowHandle window, uint32_t level) override;
     api::Result CreateSoundBuffer(const api::BufferDesc& desc,
                                   std::unique_ptr<api::SoundBuffer>& out) override;
+    api::Result GetOutputInfo(OutputInfo& info) override;
+    api::Result GetMixedTime(int64_t& nanoseconds) override;
 
     // What the device is doing, for diagnostics and tests.
     bool isSoftwareRenderer() const;
