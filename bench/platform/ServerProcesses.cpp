@@ -25,6 +25,7 @@ namespace {
 constexpr std::string_view kUnixPrefix = "unix:";
 const std::vector<std::string> kPipeWireProcesses = {"pipewire", "wireplumber"};
 const std::vector<std::string> kJackProcesses = {"jackd", "jackdbus"};
+constexpr const char* kRuntimeVariable = "XDG_RUNTIME_DIR";
 
 std::string environmentText(const char* name) {
     const char* value = std::getenv(name);
@@ -76,6 +77,35 @@ std::optional<pid_t> pidOfEntry(const std::string& name) {
     const auto [stop, error] = std::from_chars(name.data(), end, pid);
     if (name.empty() || error != std::errc() || stop != end || pid <= 0) return std::nullopt;
     return pid;
+}
+
+// The value of a variable in the environment the process started with; nothing when it cannot
+// be read or does not hold the variable.
+std::optional<std::string> environmentValue(const std::string& procRoot, pid_t pid,
+                                            const std::string& name) {
+    std::ifstream file(procRoot + "/" + std::to_string(pid) + "/environ", std::ios::binary);
+    const std::string prefix = name + "=";
+    for (std::string entry; std::getline(file, entry, '\0');) {
+        if (entry.starts_with(prefix)) return entry.substr(prefix.size());
+    }
+    return std::nullopt;
+}
+
+// PipeWire's own processes behind the front at `front`: the user's pipewire and wireplumber,
+// less those that run for another runtime folder (another instance of the same user's).
+std::vector<pid_t> pipeWireBehind(const ServerSearch& search, pid_t front) {
+    std::string unused;
+    std::vector<pid_t> pids =
+        processesNamed(search.procRoot, search.user, kPipeWireProcesses, unused);
+    const std::optional<std::string> runtime =
+        environmentValue(search.procRoot, front, kRuntimeVariable);
+    if (!runtime) return pids;
+    std::erase_if(pids, [&](pid_t pid) {
+        const std::optional<std::string> own =
+            environmentValue(search.procRoot, pid, kRuntimeVariable);
+        return own && *own != *runtime;
+    });
+    return pids;
 }
 
 std::string describe(const std::string& procRoot, const std::vector<pid_t>& pids) {
@@ -157,9 +187,7 @@ ServerProcesses findServerProcesses(const ServerSearch& search) {
         std::vector<pid_t> pids = {*pulse};
         // PipeWire's PulseAudio front (a process of its own, or a module inside pipewire).
         if (processName(search.procRoot, *pulse).starts_with("pipewire")) {
-            std::string unused;
-            const std::vector<pid_t> more =
-                processesNamed(search.procRoot, search.user, kPipeWireProcesses, unused);
+            const std::vector<pid_t> more = pipeWireBehind(search, *pulse);
             pids.insert(pids.end(), more.begin(), more.end());
         }
         return found(search, std::move(pids));

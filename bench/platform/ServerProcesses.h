@@ -3,8 +3,9 @@
 // The processes of the sound server this process's sound goes to. A PulseAudio server, or
 // PipeWire's PulseAudio front, is found by asking the kernel who listens at the socket its
 // client library connects to; behind PipeWire's front, the mixing happens in the pipewire
-// process and its session manager, found by name among the user's processes. Without a
-// PulseAudio socket, a JACK server is found by name among the user's processes.
+// process and its session manager, found by name among the user's processes (those started
+// for another runtime folder than the front's belong to another instance and are left out). Without
+// a PulseAudio socket, a JACK server is found by name among the user's processes.
 
 #include <sys/types.h>
 

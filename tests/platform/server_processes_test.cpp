@@ -164,6 +164,14 @@ TEST_F(ServerSearchTest, PipeWiresFrontBringsPipeWireAndItsSessionManagerOfTheSa
     proc.add(self + 1, "wireplumber", 0, 1, 1);
     proc.add(self + 2, "pipewire", kOtherUser, 1, 1);
     proc.add(self + 4, "pipewire-media", 0, 1, 1);
+    // Another instance of the same user's, for another runtime folder; and one whose
+    // environment says nothing of it.
+    proc.setEnvironment(self, {"HOME=/h", "XDG_RUNTIME_DIR=/run/one"});
+    proc.setEnvironment(self + 3, {"XDG_RUNTIME_DIR=/run/one", "LANG=C"});
+    proc.add(self + 5, "pipewire", 0, 1, 1);
+    proc.setEnvironment(self + 5, {"XDG_RUNTIME_DIR=/run/two"});
+    proc.add(self + 6, "wireplumber", 0, 1, 1);
+    proc.setEnvironment(self + 6, {"XDG_RUNTIME_DIR=/run/one/x"});
     // The first server of the list does not answer; the second does.
     const ServerProcesses found =
         findServerProcesses(search("unix:" + proc.root() + "/nobody unix:" + path));

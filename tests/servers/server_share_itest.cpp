@@ -6,6 +6,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -17,6 +18,7 @@ namespace loadprobe::testing {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 const char* const kHeader =
     "mode\tsources\tsample_rate\tsamples\tmean_load_percent\tbenchmark_cpu_percent\t"
@@ -114,6 +116,40 @@ TEST_P(ServerShareTest, TheServersShareAgreesWithItsProcessorTimeAndTheRendererH
     }
     EXPECT_THAT(rendered.err, HasSubstr("the software renderer mixes in this process"));
 }
+
+// Behind PipeWire's PulseAudio front the mixing happens in pipewire and its session manager:
+// all three are measured, and none of another PipeWire of the same user's.
+class PipeWireShareTest : public ServerTest {};
+
+TEST_P(PipeWireShareTest, TheFrontPipeWireAndItsSessionManagerAreMeasured) {
+    const ProgramRun listing = cli({"--list-devices"});
+    ASSERT_EQ(listing.status, 0) << listing.err;
+    const std::string index = deviceIndexOf(listing.out, probeDevice());
+    ASSERT_FALSE(index.empty()) << listing.out;
+    const SoundServer other(ServerKind::PipeWire);
+    ASSERT_TRUE(other.started()) << other.whyNot();
+
+    const ProgramRun run =
+        cli({"--device", index, "--modes", "2d", "--buffers", "4", "--time", "1", "--verbose"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> set = setLine(run.out, "DirectSound 2D");
+    ASSERT_EQ(set.size(), 7u) << run.out;
+    EXPECT_NE(set[6], "-") << run.out;
+    const std::string prefix = "loadprobe-cli: server share from the processes ";
+    const size_t at = run.err.find(prefix);
+    ASSERT_NE(at, std::string::npos) << run.err;
+    const std::string named = run.err.substr(at, run.err.find('\n', at) - at);
+    for (const pid_t pid : server->processes()) {
+        EXPECT_THAT(named, HasSubstr(std::to_string(pid) + " (")) << pid;
+    }
+    for (const pid_t pid : other.processes()) {
+        EXPECT_THAT(named, Not(HasSubstr(std::to_string(pid) + " ("))) << pid;
+    }
+    EXPECT_EQ(std::count(named.begin(), named.end(), '('), 3) << named;
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, PipeWireShareTest, ::testing::Values(ServerKind::PipeWire),
+                         serverTestName);
 
 INSTANTIATE_TEST_SUITE_P(Servers, ServerShareTest, ::testing::Values(ServerKind::PulseAudio),
                          serverTestName);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace loadprobe::testing {
 
@@ -51,6 +52,13 @@ public:
                   std::to_string(utime) + " " + std::to_string(stime) +
                   " 0 0 20 0 5 0 12345 100000000 2000 18446744073709551615 1 1 0 0 0 0 0 4096 "
                   "17664 0 0 0 17 1 0 0 0 0 0\n");
+    }
+
+    // The environment the process started with, "NAME=value" entries.
+    void setEnvironment(pid_t pid, const std::vector<std::string>& entries) {
+        std::string bytes;
+        for (const std::string& entry : entries) bytes += entry + '\0';
+        write(root_ / std::to_string(pid) / "environ", bytes);
     }
 
     void remove(pid_t pid) { std::filesystem::remove_all(root_ / std::to_string(pid)); }
