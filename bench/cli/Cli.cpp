@@ -240,7 +240,7 @@ ShareSetup shareSetup(const CliEnvironment& env, const sound::DeviceInfo& device
     }
     setup.note = format(kServerShareOf, server.server.c_str());
     setup.readings.serverNs = [procRoot = search.procRoot, pids = std::move(server.pids)] {
-        return platform::readProcessTimes(procRoot, pids);
+        return platform::readProcessClocks(procRoot, pids);
     };
     return setup;
 }

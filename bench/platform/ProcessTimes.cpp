@@ -1,6 +1,7 @@
 #include "platform/ProcessTimes.h"
 
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -83,6 +84,25 @@ ProcessTimes readProcessTimes(const std::string& procRoot, const std::vector<pid
         const std::optional<uint64_t> ticks = statTicks(stat);
         if (!ticks) return {std::nullopt, format(text::kProcessStatMalformed, pid, path.c_str())};
         total += ticksToNs(*ticks);
+    }
+    return {total, {}};
+}
+
+ProcessTimes readProcessClocks(const std::string& procRoot, const std::vector<pid_t>& pids) {
+    uint64_t total = 0;
+    for (const pid_t pid : pids) {
+        clockid_t clock{};
+        timespec time{};
+        const int error = ::clock_getcpuclockid(pid, &clock);
+        if (error == ESRCH) return {std::nullopt, format(text::kProcessGone, pid)};
+        if (error == 0 && ::clock_gettime(clock, &time) == 0) {
+            total += static_cast<uint64_t>(time.tv_sec) * 1000000000ull +
+                     static_cast<uint64_t>(time.tv_nsec);
+            continue;
+        }
+        const ProcessTimes fromStat = readProcessTimes(procRoot, {pid});
+        if (!fromStat.ns) return fromStat;
+        total += *fromStat.ns;
     }
     return {total, {}};
 }

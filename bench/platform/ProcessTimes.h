@@ -23,8 +23,14 @@ struct ProcessTimes {
     std::string why;             // then why not, in one line
 };
 
-// Reads <procRoot>/<pid>/stat for each process.
+// Reads <procRoot>/<pid>/stat for each process: to the clock tick (10 ms as a rule).
 ProcessTimes readProcessTimes(const std::string& procRoot, const std::vector<pid_t>& pids);
+
+// The same time to the nanosecond, from each process's processor-time clock (the kernel's own
+// sum, whose clock ticks /proc/<pid>/stat shows); a process whose clock cannot be read is read
+// from <procRoot>/<pid>/stat instead. A short set on a lightly loaded server uses less than a
+// tick, which would read as nothing.
+ProcessTimes readProcessClocks(const std::string& procRoot, const std::vector<pid_t>& pids);
 
 // This process's own processor time, every thread of it, in nanoseconds.
 uint64_t ownProcessTimeNs();

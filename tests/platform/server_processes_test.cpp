@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -85,6 +87,61 @@ TEST(ProcessTimes, ThisProcessCountsEveryThreadsTime) {
     ASSERT_TRUE(proc.ns.has_value()) << proc.why;
     EXPECT_NEAR(static_cast<double>(*proc.ns), static_cast<double>(ownProcessTimeNs()),
                 3.0 * static_cast<double>(tickNs()));
+}
+
+// A child that spins until it has used some processor time, then waits to be killed.
+class SpinningChild {
+public:
+    SpinningChild() : pid_(::fork()) {
+        if (pid_ == 0) {
+            const uint64_t start = ownProcessTimeNs();
+            volatile uint64_t sink = 0;
+            while (ownProcessTimeNs() - start < 30000000) sink = sink + 1;
+            ::pause();
+            ::_exit(0);
+        }
+    }
+    ~SpinningChild() {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    SpinningChild(const SpinningChild&) = delete;
+    SpinningChild& operator=(const SpinningChild&) = delete;
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_;
+};
+
+TEST(ProcessTimes, TheClocksReadWhatProcShowsToTheNanosecond) {
+    const SpinningChild child;
+    ASSERT_GT(child.pid(), 0);
+    std::optional<uint64_t> clocks;
+    for (int i = 0; i < 2000 && clocks.value_or(0) < 30000000; ++i) {
+        clocks = readProcessClocks("/proc", {child.pid()}).ns;
+        ::usleep(1000);
+    }
+    ASSERT_GE(clocks.value_or(0), 30000000u) << "the child never used its 30 ms";
+    const ProcessTimes stat = readProcessTimes("/proc", {child.pid()});
+    ASSERT_TRUE(stat.ns.has_value()) << stat.why;
+    EXPECT_NEAR(static_cast<double>(*clocks), static_cast<double>(*stat.ns),
+                2.0 * static_cast<double>(tickNs()));
+    // Finer than a tick, which every figure of /proc's is a multiple of.
+    EXPECT_NE(*clocks % tickNs(), 0u) << *clocks;
+    const ProcessTimes both = readProcessClocks("/proc", {child.pid(), ::getpid()});
+    ASSERT_TRUE(both.ns.has_value()) << both.why;
+    EXPECT_GE(*both.ns, *clocks);
+
+    // A process that is gone is said to be, whichever way it is read.
+    const pid_t gone = [] {
+        const pid_t pid = ::fork();
+        if (pid == 0) ::_exit(0);
+        ::waitpid(pid, nullptr, 0);
+        return pid;
+    }();
+    const ProcessTimes lost = readProcessClocks("/proc", {::getpid(), gone});
+    EXPECT_EQ(lost.ns, std::nullopt);
+    EXPECT_EQ(lost.why, "process " + std::to_string(gone) + " is gone");
 }
 
 TEST(PulseSocketPaths, PulseServersUnixPathsFirstElseTheRuntimeFolders) {

@@ -87,6 +87,7 @@ TEST_P(ServerShareTest, TheServersShareAgreesWithItsProcessorTimeAndTheRendererH
 
     const std::vector<std::string> set = setLine(run.out, "DirectSound 2D");
     ASSERT_EQ(set.size(), 7u) << run.out;
+    ASSERT_NE(set[3], "1") << "a set of one sample spans no time\n" << run.out;
     const double share = std::strtod(set[6].c_str(), nullptr);
     EXPECT_GT(share, 0.0) << run.out;
     EXPECT_GE(std::strtod(set[5].c_str(), nullptr), 0.0) << run.out;
@@ -134,7 +135,12 @@ TEST_P(PipeWireShareTest, TheFrontPipeWireAndItsSessionManagerAreMeasured) {
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> set = setLine(run.out, "DirectSound 2D");
     ASSERT_EQ(set.size(), 7u) << run.out;
-    EXPECT_NE(set[6], "-") << run.out;
+    // A set of one sample (a loaded machine's sleeps outlast the second) spans no time.
+    if (set[3] == "1") {
+        EXPECT_EQ(set[6], "-") << run.out;
+    } else {
+        EXPECT_NE(set[6], "-") << run.out;
+    }
     const std::string prefix = "loadprobe-cli: server share from the processes ";
     const size_t at = run.err.find(prefix);
     ASSERT_NE(at, std::string::npos) << run.err;
