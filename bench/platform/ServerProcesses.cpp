@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 
@@ -108,6 +109,17 @@ std::vector<pid_t> pipeWireBehind(const ServerSearch& search, pid_t front) {
     return pids;
 }
 
+// A process that has ended and waits for its parent (a zombie) uses no processor any more and
+// is none of a running server's.
+bool hasEnded(const std::string& procRoot, pid_t pid) {
+    std::ifstream file(procRoot + "/" + std::to_string(pid) + "/stat");
+    const std::string stat{std::istreambuf_iterator<char>(file), {}};
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size()) return false;
+    const char state = stat[close + 2];
+    return state == 'Z' || state == 'X';
+}
+
 std::string describe(const std::string& procRoot, const std::vector<pid_t>& pids) {
     std::string text;
     for (const pid_t pid : pids) {
@@ -167,7 +179,10 @@ std::vector<pid_t> processesNamed(const std::string& procRoot, uid_t user,
         struct stat status {};
         if (::stat(entry.path().c_str(), &status) != 0 || status.st_uid != user) continue;
         const std::string name = processName(procRoot, *pid);
-        if (std::find(names.begin(), names.end(), name) != names.end()) pids.push_back(*pid);
+        if (std::find(names.begin(), names.end(), name) != names.end() &&
+            !hasEnded(procRoot, *pid)) {
+            pids.push_back(*pid);
+        }
     }
     std::sort(pids.begin(), pids.end());
     return pids;

@@ -243,6 +243,9 @@ TEST_F(ServerSearchTest, WithoutAnAnswerAJackServerOfTheSameUserIsFoundByName) {
     proc.add(31, "jackdbus", 0, 1, 1);
     proc.add(32, "jackd", kOtherUser, 1, 1);
     proc.add(33, "jackd-helper", 0, 1, 1);
+    // Ended, waiting for its parent.
+    proc.add(34, "jackd", 0, 1, 1);
+    proc.setStat(34, "34 (jackd) Z 1 34 34 0 -1 4228108 0 0 0 0 1 1 0 0 20 0 1 0 5 0 0\n");
     const ServerProcesses found = findServerProcesses(search());
     EXPECT_EQ(found.pids, (std::vector<pid_t>{30, 31}));
     EXPECT_EQ(found.server, "30 (jackd), 31 (jackdbus)");

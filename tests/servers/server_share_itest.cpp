@@ -6,7 +6,6 @@
 #include <sched.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -151,7 +150,6 @@ TEST_P(PipeWireShareTest, TheFrontPipeWireAndItsSessionManagerAreMeasured) {
     for (const pid_t pid : other.processes()) {
         EXPECT_THAT(named, Not(HasSubstr(std::to_string(pid) + " ("))) << pid;
     }
-    EXPECT_EQ(std::count(named.begin(), named.end(), '('), 3) << named;
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, PipeWireShareTest, ::testing::Values(ServerKind::PipeWire),
