@@ -79,7 +79,8 @@ void Program::disableMotion() {
 
 int32_t Program::start(const engine::BenchSettings& settings, bool batch, bool useExternalWave,
                        decltype(engine::RunContext::onSaved) onSaved,
-                       decltype(engine::RunContext::onSaveFailed) onSaveFailed) {
+                       decltype(engine::RunContext::onSaveFailed) onSaveFailed,
+                       decltype(engine::RunContext::onSample) onSample) {
     engine::RunContext ctx{platform_,
                            host_,
                            log_,
@@ -92,6 +93,7 @@ int32_t Program::start(const engine::BenchSettings& settings, bool batch, bool u
                            std::move(onSaved),
                            std::move(onSaveFailed)};
     ctx.stopRequest = stopRequest_;
+    ctx.onSample = std::move(onSample);
     // The results file names what the sources really play: the internal pattern when the
     // wave file was asked for but is missing or was refused.
     const bool externalWave = device_->playsExternalWave(useExternalWave);

@@ -72,7 +72,8 @@ public:
     // when the stop request ended it.
     int32_t start(const engine::BenchSettings& settings, bool batch, bool useExternalWave,
                   decltype(engine::RunContext::onSaved) onSaved = {},
-                  decltype(engine::RunContext::onSaveFailed) onSaveFailed = {});
+                  decltype(engine::RunContext::onSaveFailed) onSaveFailed = {},
+                  decltype(engine::RunContext::onSample) onSample = {});
 
     sound::TestDevice& device() { return *device_; }
     platform::Platform& platform() { return platform_; }

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <utility>
 
 #include "ProjectVersion.h"
@@ -63,6 +65,11 @@ constexpr const char* kBatchOnly3DSoftware =
     "--batch does not measure 3dsw (3D software); ask for 2d, 3dhw or eax";
 constexpr const char* kLoadFromProcessorTime =
     "load measured from the processor time of the idle counter threads";
+constexpr const char* kRendererHasNoServer =
+    "no server share: the software renderer mixes in this process, with no sound server";
+constexpr const char* kNoServerShare = "no server share: %s";
+constexpr const char* kServerShareOf = "server share from the processes %s";
+constexpr const char* kServerShareLost = "server share not measured: %s";
 constexpr const char* kLoadFromIterations =
     "load measured from the idle counter threads' iterations against the calibration (this "
     "system cannot read a thread's processor time)";
@@ -166,13 +173,17 @@ std::string summaryLine(const TiXmlElement& set) {
                   samples, samples ? sum / samples : 0.0);
 }
 
-// Names the columns of summaryLine, once before the first saved set.
-constexpr const char* kSummaryHeader = "mode\tsources\tsample_rate\tsamples\tmean_load_percent";
+// Names the columns of summaryLine and of the shares after it, once before the first saved set.
+constexpr const char* kSummaryHeader =
+    "mode\tsources\tsample_rate\tsamples\tmean_load_percent\tbenchmark_cpu_percent\t"
+    "server_cpu_percent";
 
 void printSaved(std::ostream& out, const engine::BenchSettings& s, const engine::ResultSets& sets,
-                const std::string& file, bool& headerShown) {
+                const SetShares& shares, const std::string& file, bool& headerShown) {
     if (!std::exchange(headerShown, true)) out << kSummaryHeader << '\n';
-    for (const engine::TestMode mode : savedModes(s)) out << summaryLine(sets[mode]) << '\n';
+    for (const engine::TestMode mode : savedModes(s)) {
+        out << summaryLine(sets[mode]) << shares.columns(mode) << '\n';
+    }
     out << "Saved " << platform::escapeControls(file) << '\n' << std::flush;
 }
 
@@ -218,6 +229,65 @@ void sayLoadMeasure(const engine::IdleCounter& counter, std::ostream& err) {
                                                           : kLoadFromIterations)
         << '\n'
         << std::flush;
+}
+
+// The readings of the shares beside each set, and what --verbose says of the server's column.
+struct ShareSetup {
+    SetShares::Readings readings;
+    std::string note;
+};
+
+// This process's processor time less the idle counter threads'; nothing where the counter
+// threads' time cannot be read.
+std::function<std::optional<uint64_t>()> benchmarkTime(const ShareSources& sources,
+                                                       engine::IdleCounter& idleCounter) {
+    if (!sources.processNs) return {};
+    return [process = sources.processNs, &idleCounter]() -> std::optional<uint64_t> {
+        uint64_t idleNs = 0;
+        if (!idleCounter.idleTime(idleNs)) return std::nullopt;
+        const uint64_t total = process();
+        return total > idleNs ? total - idleNs : 0;
+    };
+}
+
+// The server is looked for once, before the run: the software renderer has none, and a device
+// of the system's is served by whichever server answers.
+ShareSetup shareSetup(const CliEnvironment& env, const sound::DeviceInfo& device,
+                      engine::IdleCounter& idleCounter) {
+    ShareSetup setup{{env.shares.wallNs,
+                      benchmarkTime(env.shares, idleCounter),
+                      {},
+                      env.platform.processorCount()},
+                     {}};
+    const auto& isRenderer = env.recording.isSoftwareRenderer;
+    if (isRenderer && isRenderer(device.guid)) {
+        setup.note = kRendererHasNoServer;
+        return setup;
+    }
+    if (!env.shares.serverSearch) return setup;
+    const platform::ServerSearch search = env.shares.serverSearch();
+    platform::ServerProcesses server = platform::findServerProcesses(search);
+    if (server.pids.empty()) {
+        setup.note = format(kNoServerShare, server.why.c_str());
+        return setup;
+    }
+    setup.note = format(kServerShareOf, server.server.c_str());
+    setup.readings.serverNs = [procRoot = search.procRoot, pids = std::move(server.pids)] {
+        return platform::readProcessClocks(procRoot, pids);
+    };
+    return setup;
+}
+
+// With --verbose, once the run has measured: where the server's share came from, or why it
+// is not there.
+void sayServerShare(const std::string& note, const SetShares& shares, std::ostream& err) {
+    if (!note.empty()) err << kPrefix << platform::escapeControls(note) << '\n';
+    if (!shares.serverFailure().empty()) {
+        err << kPrefix
+            << platform::escapeControls(format(kServerShareLost, shares.serverFailure().c_str()))
+            << '\n';
+    }
+    err << std::flush;
 }
 
 // A saved run keeps its recording; a run that was not saved leaves none. False when a
@@ -312,7 +382,10 @@ int32_t chosenDevice(const CliOptions& o, const sound::DeviceList& list, CliEnvi
 
 int runBenchmark(app::Program& program, CliHost& host, const CliOptions& o,
                  engine::BenchSettings settings, CliEnvironment& env, OutputWatch& output,
-                 const engine::IdleCounter& idleCounter, RunRecording* recording) {
+                 engine::IdleCounter& idleCounter, const sound::DeviceInfo& device,
+                 RunRecording* recording) {
+    const ShareSetup shareReadings = shareSetup(env, device, idleCounter);
+    SetShares shares(shareReadings.readings);
     host.releaseConsole();
     program.enableMotion();
     int32_t result = 0;
@@ -328,7 +401,7 @@ int runBenchmark(app::Program& program, CliHost& host, const CliOptions& o,
             [&](const engine::BenchSettings& s, const engine::ResultSets& sets,
                 const std::string& file) {
                 host.showHeldBoxes();
-                printSaved(env.out, s, sets, file, headerShown);
+                printSaved(env.out, s, sets, shares, file, headerShown);
                 output.check();
                 if (o.batch) table.addPass(s, sets, file);
             },
@@ -340,10 +413,14 @@ int runBenchmark(app::Program& program, CliHost& host, const CliOptions& o,
                         << platform::escapeControlsInLines(failure) << '\n'
                         << std::flush;
                 saveFailed = true;
-            });
+            },
+            [&shares](engine::TestMode mode, size_t taken) { shares.mark(mode, taken); });
         host.releaseBoxes();
     }
-    if (o.verbose) sayLoadMeasure(idleCounter, env.err);
+    if (o.verbose) {
+        sayLoadMeasure(idleCounter, env.err);
+        sayServerShare(shareReadings.note, shares, env.err);
+    }
     if (result == engine::kRunStopped) {
         const int status = stoppedExit(env, kRunStopped);
         settleRecording(recording, false, env);
@@ -400,7 +477,7 @@ int runCommand(const std::vector<std::string>& args, CliEnvironment& env, Output
     }
     CliHost host(env.err, env.tone);
     if (!env.idleCounter) env.idleCounter = engine::makeThreadedIdleCounter(env.platform);
-    const engine::IdleCounter& idleCounter = *env.idleCounter;
+    engine::IdleCounter& idleCounter = *env.idleCounter;
     app::Program program(env.platform, host, env.sound, std::move(env.idleCounter),
                          app::RunLogStart::OnBeginLog);
     // Start-up (enumeration, clock measurement) cannot be cut short; what follows it can.
@@ -451,7 +528,8 @@ int runCommand(const std::vector<std::string>& args, CliEnvironment& env, Output
         recording = std::move(started.recording);
     }
     program.beginLog();
-    return runBenchmark(program, host, o, settings, env, output, idleCounter, recording.get());
+    return runBenchmark(program, host, o, settings, env, output, idleCounter, *device,
+                        recording.get());
 }
 
 }  // namespace

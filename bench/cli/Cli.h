@@ -12,6 +12,7 @@
 
 #include "cli/CliHost.h"
 #include "cli/RunRecording.h"
+#include "cli/SetShares.h"
 #include "engine/IdleCounter.h"
 #include "platform/Platform.h"
 #include "sound/api/SoundApi.h"
@@ -45,6 +46,9 @@ struct CliEnvironment {
     // and --report naming one prints the report there instead of replacing a file.
     int outDescriptor = -1;
     int errDescriptor = -1;
+    // Where the shares of the processors beside each set come from (the system's in main);
+    // without them the columns say "-".
+    ShareSources shares = {};
 };
 
 int runCli(const std::vector<std::string>& args, CliEnvironment env);

@@ -28,5 +28,6 @@ int main(int argc, char** argv) {
     return cli::runCli(args,
                        {platform, *sound, std::cout, std::cerr, sound::openal::playTone,
                         platform::isTerminal(stderr), nullptr, sound::openal::routeLibraryMessages,
-                        &platform::stopSignal(), recording, STDOUT_FILENO, STDERR_FILENO});
+                        &platform::stopSignal(), recording, STDOUT_FILENO, STDERR_FILENO,
+                        cli::ShareSources::ofThisSystem()});
 }

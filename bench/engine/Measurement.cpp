@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/Results.h"
@@ -46,14 +47,16 @@ void announce(RunContext& ctx, TestMode mode, uint32_t sources, const std::vecto
     ctx.progress->mode = static_cast<int32_t>(mode);
 }
 
-size_t warmUpAndSample(RunContext& ctx, CpuLoadMeter& meter, uint64_t durationMs,
+size_t warmUpAndSample(RunContext& ctx, CpuLoadMeter& meter, uint64_t durationMs, TestMode mode,
                        std::vector<float>& store) {
     PerfTimer timer(ctx.platform);
     ctx.platform.sleep(kWarmUpMs);
     timer.startCountdown(durationMs);
-    const size_t count =
-        sampleSeries(ctx.platform, meter, timer, store,
-                     ctx.progress ? &ctx.progress->samplesTaken : nullptr, ctx.stopRequest);
+    std::function<void(size_t)> onSample;
+    if (ctx.onSample) onSample = [&ctx, mode](size_t taken) { ctx.onSample(mode, taken); };
+    const size_t count = sampleSeries(ctx.platform, meter, timer, store,
+                                      ctx.progress ? &ctx.progress->samplesTaken : nullptr,
+                                      ctx.stopRequest, onSample);
     if (ctx.progress) ctx.progress->mode = RunProgress::kIdle;
     return count;
 }
@@ -82,7 +85,7 @@ uint32_t effectiveSourceCount(int32_t bufferCount, uint32_t voices, uint32_t buf
 
 size_t sampleSeries(platform::Platform& platform, CpuLoadMeter& meter, PerfTimer& countdown,
                     std::vector<float>& store, std::atomic<uint32_t>* taken,
-                    const std::atomic<int>* stop) {
+                    const std::atomic<int>* stop, const std::function<void(size_t)>& onSample) {
     // The platform's sleep lasts its whole interval, a caught signal or not; the stop request
     // is looked at after it, so an interval cut short by the stop never becomes a sample.
     auto stopped = [stop] { return stop != nullptr && stop->load(std::memory_order_relaxed); };
@@ -92,6 +95,7 @@ size_t sampleSeries(platform::Platform& platform, CpuLoadMeter& meter, PerfTimer
     for (;;) {
         store[count++] = value;
         if (taken) taken->store(static_cast<uint32_t>(count), std::memory_order_relaxed);
+        if (onSample) onSample(count);
         platform.sleep(kSampleIntervalMs);
         if (stopped() || !countdown.isRunning() || count == store.size()) break;
         if (!meter.sample(value)) break;
@@ -103,7 +107,7 @@ int32_t measureEmpty(RunContext& ctx, CpuLoadMeter& meter, uint64_t durationMs, 
     appendHeaders(set, TestMode::Empty, deviceName(ctx.device), 0, 0);
     std::vector<float> store = prepareStore(durationMs);
     announce(ctx, TestMode::Empty, 0, store);
-    const size_t count = warmUpAndSample(ctx, meter, durationMs, store);
+    const size_t count = warmUpAndSample(ctx, meter, durationMs, TestMode::Empty, store);
     if (stopRequested(ctx)) return kRunStopped;
     appendSamples(set, store, count);
     return 1;
@@ -126,7 +130,7 @@ int32_t measureMode(RunContext& ctx, CpuLoadMeter& meter, uint64_t durationMs, T
     ctx.device.PlayAll();
     announce(ctx, soundModeOf(mode), sources, store);
 
-    const size_t count = warmUpAndSample(ctx, meter, durationMs, store);
+    const size_t count = warmUpAndSample(ctx, meter, durationMs, soundModeOf(mode), store);
     ctx.device.StopAll();
     ctx.device.ReleaseDevice();
     // A measurement cut short is no measurement: its samples are dropped with the run.

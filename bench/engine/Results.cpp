@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -40,7 +42,9 @@ std::string datePicture(const platform::LocalTime& time, char separator) {
 
 // ---------------------------------------------------------------------------------------------
 // Escaping of text and attribute values: the file stays pure ASCII and every reference
-// already in the text survives unchanged.
+// already in the text survives unchanged. Texts are UTF-8: a character beyond ASCII becomes
+// one reference to its code point; a byte that is no part of a well-formed sequence becomes
+// a reference of its own, as the byte it is.
 
 bool isHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -58,13 +62,48 @@ size_t referenceLength(std::string_view text, size_t at) {
     return end + 1 - at;
 }
 
-// "&#x%02X;": two upper-case hexadecimal digits of the byte.
-void appendByteReference(std::string& out, unsigned char byte) {
-    constexpr std::string_view kHex = "0123456789ABCDEF";
-    out += "&#x";
-    out += kHex[byte >> 4];
-    out += kHex[byte & 0x0F];
-    out += ';';
+// A character beyond ASCII and the bytes it takes.
+struct Utf8Character {
+    uint32_t code = 0;
+    size_t length = 0;
+};
+
+// The character whose UTF-8 starts at `at`, when the bytes there are a well-formed sequence
+// (shortest form, no surrogate, at most U+10FFFF) of a character that XML lets a reference
+// name: U+FFFE and U+FFFF are none, and a reader would refuse the file for them.
+std::optional<Utf8Character> utf8CharacterAt(std::string_view text, size_t at) {
+    const auto byte = [&text](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    Utf8Character character;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        character = {lead & 0x1Fu, 2};
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        character = {lead & 0x0Fu, 3};
+        if (lead == 0xE0) low = 0xA0;   // shorter forms
+        if (lead == 0xED) high = 0x9F;  // surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        character = {lead & 0x07u, 4};
+        if (lead == 0xF0) low = 0x90;   // shorter forms
+        if (lead == 0xF4) high = 0x8F;  // beyond U+10FFFF
+    } else {
+        return std::nullopt;
+    }
+    if (text.size() - at < character.length) return std::nullopt;
+    for (size_t i = 1; i < character.length; ++i) {
+        const unsigned char next = byte(at + i);
+        if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) return std::nullopt;
+        character.code = (character.code << 6) | (next & 0x3Fu);
+    }
+    if (character.code == 0xFFFE || character.code == 0xFFFF) return std::nullopt;
+    return character;
+}
+
+// "&#x<hex>;": upper-case hexadecimal digits, at least two, so that a byte, or a character
+// below U+0100, reads as a one-byte code page wrote it.
+void appendReference(std::string& out, uint32_t code) {
+    out += format("&#x%02X;", static_cast<unsigned>(code));
 }
 
 void appendEscaped(std::string& out, std::string_view text) {
@@ -92,8 +131,15 @@ void appendEscaped(std::string& out, std::string_view text) {
                 out += "&apos;";
                 break;
             default:
+                if (byte >= 0x80) {
+                    if (const std::optional<Utf8Character> c = utf8CharacterAt(text, i)) {
+                        appendReference(out, c->code);
+                        i += c->length - 1;
+                        break;
+                    }
+                }
                 if (byte < 32 || byte >= 127) {
-                    appendByteReference(out, byte);
+                    appendReference(out, byte);
                 } else {
                     out += static_cast<char>(byte);
                 }

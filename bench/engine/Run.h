@@ -44,6 +44,9 @@ struct RunContext {
     // Non-zero once the front end wants the run to end (the terminal's stop signals); looked
     // at before every sample and between measurements and passes. Optional.
     const std::atomic<int>* stopRequest = nullptr;
+    // Told right after each sample a measurement takes, with its mode and how many samples it
+    // has taken (1 for its first), on the run's thread; optional.
+    std::function<void(TestMode mode, size_t taken)> onSample = {};
 };
 
 // The result of a run, a measurement or a batch that ended on a stop request: not a failure
@@ -69,10 +72,12 @@ uint32_t effectiveSourceCount(int32_t bufferCount, uint32_t voices, uint32_t buf
                               int32_t mode);
 
 // Takes samples every 500 ms until the countdown is over, the store is full or a stop is
-// requested (no sample is taken after the request); counts them into taken when given.
+// requested (no sample is taken after the request); counts them into taken when given, and
+// tells onSample the count after each sample.
 size_t sampleSeries(platform::Platform& platform, CpuLoadMeter& meter, PerfTimer& countdown,
                     std::vector<float>& store, std::atomic<uint32_t>* taken = nullptr,
-                    const std::atomic<int>* stop = nullptr);
+                    const std::atomic<int>* stop = nullptr,
+                    const std::function<void(size_t taken)>& onSample = {});
 
 // Both return kRunStopped, the set unfinished and the device released, when a stop was
 // requested before their last sample was kept.

@@ -253,6 +253,27 @@ TEST_F(LoadTest, BenchmarkFileFillsBothCollections) {
     EXPECT_THAT(values(analyzer.before().Sets[1]), ElementsAre(10.25, 11.75, 12.0, 9.0));
 }
 
+// The benchmark writes a character beyond ASCII as one reference to its code point; before, it
+// wrote one reference per byte of its UTF-8, and such a file still reads as it always did:
+// each byte as the character of that number.
+TEST_F(LoadTest, DeviceNamesOfBothWritingsReadAsTheyWereWritten) {
+    const std::pair<const char*, const char*> names[] = {
+        {"St&#xE9;r&#xE9;o", "St\xC3\xA9r\xC3\xA9o"},
+        {"&#x20AC; &#x1F600; &#x10FFFF;", "\xE2\x82\xAC \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF"},
+        {"St&#xC3;&#xA9;r&#xC3;&#xA9;o", "St\xC3\x83\xC2\xA9r\xC3\x83\xC2\xA9o"},
+        {"&#xF0;&#x9F;&#x98;&#x80;", "\xC3\xB0\xC2\x9F\xC2\x98\xC2\x80"},
+    };
+    for (const auto& [written, read] : names) {
+        SCOPED_TRACE(written);
+        SetText set{"DirectSound 2D", written, "8", "48000", sampleTexts({1.0, 2.0})};
+        load(resultsFile({set}));
+        EXPECT_THAT(ui.messages, IsEmpty());
+        ASSERT_EQ(analyzer.after().Sets.size(), 1u);
+        EXPECT_EQ(analyzer.after().Sets[0].DeviceText, read);
+        EXPECT_EQ(analyzer.before().Sets[0].DeviceText, read);
+    }
+}
+
 TEST_F(LoadTest, MissingTextsReadEmpty) {
     SetText set{std::nullopt, std::nullopt, "8", "48000", sampleTexts({1.0, 2.0})};
     load(resultsFile({set}));

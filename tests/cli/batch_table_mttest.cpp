@@ -178,7 +178,9 @@ TEST_F(BatchTableTest, EveryCellIsTheAnalysedMeanOfItsSetInTheSavedFile) {
 
     // The per-pass lines come first, as they always did.
     ASSERT_EQ(output.passLines.size(), 21u);
-    EXPECT_EQ(output.passLines[0], "mode\tsources\tsample_rate\tsamples\tmean_load_percent");
+    EXPECT_EQ(output.passLines[0],
+              "mode\tsources\tsample_rate\tsamples\tmean_load_percent\tbenchmark_cpu_percent\t"
+              "server_cpu_percent");
     ASSERT_EQ(output.savedFiles.size(), 5u);
 
     ASSERT_TRUE(output.hasTable) << out.str();

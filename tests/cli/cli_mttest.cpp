@@ -97,7 +97,7 @@ TEST_F(CliTest, RatesOutsideTheDevicesRangeAreRefusedWithTheRange) {
         SCOPED_TRACE(rate);
         ASSERT_EQ(run({"--device", device, "--rate", rate, "--time", "0", "--modes", "2d"}), 0)
             << err.str();
-        EXPECT_EQ(outLines()[2], std::string("DirectSound 2D\t16\t") + rate + "\t1\t100.00");
+        EXPECT_EQ(outLines()[2], std::string("DirectSound 2D\t16\t") + rate + "\t1\t100.00\t-\t-");
         EXPECT_NE(readFile("Vestrel3dSoundBench.log")
                       .find(std::string("Fixed rate: ") + rate + " Hz\r\n"),
                   std::string::npos);
@@ -116,8 +116,8 @@ TEST_F(CliTest, MoreSourcesThanTheDevicePlaysRunWithItsMaximum) {
     EXPECT_EQ(err.str().find("loadprobe-cli", 1), std::string::npos) << err.str();
     const auto lines = outLines();
     ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(lines[2], "DirectSound 2D\t64\t44100\t1\t100.00");
-    EXPECT_EQ(lines[3], "DirectSound 3D software\t64\t44100\t1\t100.00");
+    EXPECT_EQ(lines[2], "DirectSound 2D\t64\t44100\t1\t100.00\t-\t-");
+    EXPECT_EQ(lines[3], "DirectSound 3D software\t64\t44100\t1\t100.00\t-\t-");
     EXPECT_NE(readFile("Vestrel3dSoundBench.log").find("Allocating fixed buffers count: 64\r\n"),
               std::string::npos);
 
@@ -165,7 +165,7 @@ TEST_F(CliTest, AStopInABatchKeepsThePassesAlreadySaved) {
     EXPECT_EQ(run({"--batch", "--time", "0", "--modes", "2d"}), 143);
     const auto lines = outLines();
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[2], "DirectSound 2D\t8\t44100\t1\t100.00");
+    EXPECT_EQ(lines[2], "DirectSound 2D\t8\t44100\t1\t100.00\t-\t-");
     EXPECT_EQ(lines[3], "Saved Batch_VL3D_Tuesday_04_November_2003_15_22_30.xml");
     EXPECT_TRUE(fileExists("Batch_VL3D_Tuesday_04_November_2003_15_22_30.xml"));
     EXPECT_NE(err.str().find("loadprobe-cli: run stopped by SIGTERM"), std::string::npos);
@@ -299,11 +299,13 @@ TEST_F(CliTest, RunPrintsOneLinePerSetAndTheFileName) {
     ASSERT_EQ(run({"--time", "1", "--buffers", "4"}), 0) << err.str();
     const auto lines = outLines();
     ASSERT_EQ(lines.size(), 7u);
-    EXPECT_EQ(lines[0], "mode\tsources\tsample_rate\tsamples\tmean_load_percent");
+    EXPECT_EQ(lines[0],
+              "mode\tsources\tsample_rate\tsamples\tmean_load_percent\tbenchmark_cpu_percent\t"
+              "server_cpu_percent");
     // No idle iteration is scripted, so every sample reads 100.
-    EXPECT_EQ(lines[1], "Empty CPU test\t0\t0\t2\t100.00");
-    EXPECT_EQ(lines[2], "DirectSound 2D\t4\t44100\t2\t100.00");
-    EXPECT_EQ(lines[5], "DirectSound 3D + EAX\t4\t44100\t2\t100.00");
+    EXPECT_EQ(lines[1], "Empty CPU test\t0\t0\t2\t100.00\t-\t-");
+    EXPECT_EQ(lines[2], "DirectSound 2D\t4\t44100\t2\t100.00\t-\t-");
+    EXPECT_EQ(lines[5], "DirectSound 3D + EAX\t4\t44100\t2\t100.00\t-\t-");
     EXPECT_EQ(lines[6], "Saved VL3D_Tuesday_04_November_2003_15_22_30.xml");
     EXPECT_TRUE(fileExists("VL3D_Tuesday_04_November_2003_15_22_30.xml"));
     EXPECT_EQ(beeps, (std::vector<std::string>{"1000/1", "500/5"}));
@@ -371,8 +373,8 @@ TEST_F(CliTest, BatchSavesOncePerPass) {
     // line, the title, the sources, the idle set and 2D, a blank line and the plotting command.
     ASSERT_EQ(lines.size(), 23u);
     EXPECT_EQ(lines[0].rfind("mode\t", 0), 0u);
-    EXPECT_EQ(lines[2], "DirectSound 2D\t8\t44100\t1\t100.00");
-    EXPECT_EQ(lines[14], "DirectSound 2D\t64\t44100\t1\t100.00");
+    EXPECT_EQ(lines[2], "DirectSound 2D\t8\t44100\t1\t100.00\t-\t-");
+    EXPECT_EQ(lines[14], "DirectSound 2D\t64\t44100\t1\t100.00\t-\t-");
     EXPECT_EQ(lines[15], "Saved Batch_VL3D_Tuesday_04_November_2003_15_22_30.xml");
     EXPECT_EQ(lines[16], "");
     EXPECT_EQ(lines[18], "mode\t8\t16\t24\t32\t64");

@@ -143,10 +143,12 @@ TEST_F(CliTerminal, AShortRunPrintsOnlyResultsOnStandardOutput) {
     ASSERT_EQ(run.status, 0) << run.err;
     const auto lines = linesOf(run.out);
     ASSERT_EQ(lines.size(), 4u) << run.out;
-    EXPECT_EQ(lines[0], "mode\tsources\tsample_rate\tsamples\tmean_load_percent");
+    EXPECT_EQ(lines[0],
+              "mode\tsources\tsample_rate\tsamples\tmean_load_percent\tbenchmark_cpu_percent\t"
+              "server_cpu_percent");
     EXPECT_THAT(lines[1], StartsWith("Empty CPU test\t0\t0\t"));
     EXPECT_THAT(lines[2], StartsWith("DirectSound 2D\t2\t44100\t"));
-    for (size_t i = 1; i < 3; ++i) EXPECT_EQ(split(lines[i], '\t').size(), 5u) << lines[i];
+    for (size_t i = 1; i < 3; ++i) EXPECT_EQ(split(lines[i], '\t').size(), 7u) << lines[i];
     EXPECT_THAT(lines[3], ::testing::MatchesRegex("Saved VL3D_.*\\.xml"));
 
     // The wave reader's line and the progress go to standard error; the libraries stay quiet.

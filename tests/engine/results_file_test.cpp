@@ -148,6 +148,55 @@ TEST(ResultsDocumentTest, EscapesTextToPureAscii) {
     }
 }
 
+TEST(ResultsDocumentTest, WritesACharacterAsOneReferenceAndABrokenSequenceByteByByte) {
+    struct Case {
+        std::string text;
+        std::string escaped;
+    };
+    const std::vector<Case> cases = {
+        {"Stereo 7", "Stereo 7"},
+        // Two bytes: the code points a one-byte code page has, and beyond.
+        {"St\xC3\xA9r\xC3\xA9o", "St&#xE9;r&#xE9;o"},
+        {"\xC2\x80\xC2\xA0\xC3\xBF", "&#x80;&#xA0;&#xFF;"},
+        {"\xC4\x80\xDF\xBF", "&#x100;&#x7FF;"},
+        // Three and four bytes, each the lowest and highest of its length.
+        {"\xE0\xA0\x80\xE2\x82\xAC\xEF\xBF\xBD", "&#x800;&#x20AC;&#xFFFD;"},
+        {"\xEE\x80\x80", "&#xE000;"},
+        {"\xF0\x90\x80\x80\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF", "&#x10000;&#x1F600;&#x10FFFF;"},
+        // A lone continuation byte, a lead byte at the end, lead bytes without their tails.
+        {"\x80", "&#x80;"},
+        {"ab\xC3", "ab&#xC3;"},
+        {"\xE2\x82x", "&#xE2;&#x82;x"},
+        {"\xF0\x9F\x98", "&#xF0;&#x9F;&#x98;"},
+        {"\xC3\xC3\xA9", "&#xC3;&#xE9;"},
+        {"\xE2\x82\xC3\xA9", "&#xE2;&#x82;&#xE9;"},
+        // Longer forms than needed, surrogates, beyond U+10FFFF, never-used bytes.
+        {"\xC0\xAF\xC1\xBF", "&#xC0;&#xAF;&#xC1;&#xBF;"},
+        {"\xE0\x80\xAF", "&#xE0;&#x80;&#xAF;"},
+        {"\xF0\x80\x80\xAF", "&#xF0;&#x80;&#x80;&#xAF;"},
+        {"\xED\xA0\x80", "&#xED;&#xA0;&#x80;"},
+        {"\xF4\x90\x80\x80", "&#xF4;&#x90;&#x80;&#x80;"},
+        {"\xF5\x80\x80\x80", "&#xF5;&#x80;&#x80;&#x80;"},
+        {"\xFE\xFF", "&#xFE;&#xFF;"},
+        // Well-formed, but no character a reference may name.
+        {"\xEF\xBF\xBE\xEF\xBF\xBF", "&#xEF;&#xBF;&#xBE;&#xEF;&#xBF;&#xBF;"},
+        // Mixed: a byte of a one-byte code page and the same character in UTF-8 read alike.
+        {"caf\xE9 caf\xC3\xA9", "caf&#xE9; caf&#xE9;"},
+        {"<\xC3\xA9>&\xF0\x9F\x98\x80\x01", "&lt;&#xE9;&gt;&amp;&#x1F600;&#x01;"},
+        {"&#x41;\xC3\xA9&#x42", "&#x41;&#xE9;&amp;#x42"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(printedText(c.text), "<a>" + c.escaped + "</a>\r\n");
+    }
+    // Attribute values take the same way.
+    TiXmlDocument document;
+    TiXmlElement element("a");
+    element.SetAttribute("name", "St\xC3\xA9r\xC3\xA9o \xFF");
+    document.InsertEndChild(element);
+    EXPECT_EQ(printResultsDocument(document), "<a name=\"St&#xE9;r&#xE9;o &#xFF;\" />\r\n");
+}
+
 TEST(ResultsDocumentTest, ASetWithoutSamplesHoldsOnlyItsHeaders) {
     ResultSets sets;
     fillSet(sets[TestMode::Empty], TestMode::Empty, "Dev", "0", "0", {});

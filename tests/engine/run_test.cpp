@@ -196,6 +196,25 @@ TEST_F(RunTest, OnlyEaxSelectedLogsEveryTestLineAndSavesTwoSets) {
     EXPECT_NE(xml.find("<TestMode>DirectSound 3D + EAX</TestMode>"), std::string::npos);
 }
 
+TEST_F(RunTest, EverySampleOfEverySetIsToldWithItsModeAndCount) {
+    std::vector<std::pair<engine::TestMode, size_t>> told;
+    std::vector<std::string> deviceCallsThen;
+    ctx.onSample = [&](engine::TestMode mode, size_t taken) {
+        told.emplace_back(mode, taken);
+        deviceCallsThen.push_back(device.calls.empty() ? "" : device.calls.back());
+    };
+    ASSERT_EQ(run(settingsWith(0, 0, 0, 1)), 1);
+    using engine::TestMode;
+    EXPECT_EQ(told, (std::vector<std::pair<TestMode, size_t>>{{TestMode::Empty, 1},
+                                                              {TestMode::Empty, 2},
+                                                              {TestMode::DirectSound3DEax, 1},
+                                                              {TestMode::DirectSound3DEax, 2}}));
+    // The sound mode's samples are taken while its sources play, after the set-up.
+    ASSERT_EQ(deviceCallsThen.size(), 4u);
+    EXPECT_EQ(deviceCallsThen[2], deviceCallsThen[3]);
+    EXPECT_EQ(deviceCallsThen[3], "Play");
+}
+
 TEST_F(RunTest, SuspendAndResumeFailuresAreLoggedAndIgnored) {
     motion.failSuspend = true;
     motion.failResume = true;
