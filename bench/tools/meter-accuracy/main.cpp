@@ -3,7 +3,7 @@
 // processor time and from their iteration count, with the busy share that the kernel
 // accounted in /proc/stat over the same interval.
 //
-//   meter-accuracy [--seconds N] [--rounds N] [--setsid] [--no-meter]
+//   meter-accuracy [--seconds N] [--rounds N] [--setsid] [--no-meter] [--in-process]
 //
 // The meter's own counters run at idle priority but are ordinary tasks to the kernel: they
 // fill every idle moment, so /proc/stat alone would show every processor fully busy. Their
@@ -275,6 +275,7 @@ struct Setup {
     std::chrono::seconds duration;
     bool loadInOwnSession = false;
     bool withMeter = true;
+    bool countersInProcess = false;  // the in-process counters, as where no helper can run
 };
 
 // The meter may be absent (--no-meter): the row then has the load's work and /proc/stat only.
@@ -367,7 +368,9 @@ void printRoundHeader(int round, int rounds, const loadprobe::engine::CpuLoadMet
 // One meter, calibrated anew, through every share. False when its counter did not start.
 bool runRound(const Setup& setup, int round, int rounds, Differences& processorTime,
               Differences& iterations) {
-    loadprobe::engine::SessionIdleCounter counter(setup.platform);
+    // A switch file that cannot be read keeps the counters in this process.
+    loadprobe::engine::SessionIdleCounter counter(
+        setup.platform, setup.countersInProcess ? "" : loadprobe::engine::kSessionGroupSwitch);
     std::unique_ptr<loadprobe::engine::CpuLoadMeter> meter;
     if (setup.withMeter) {
         meter = std::make_unique<loadprobe::engine::CpuLoadMeter>(setup.platform, counter);
@@ -403,6 +406,7 @@ void printSummary(const Differences& processorTime, const Differences& iteration
 void usage(std::FILE* out) {
     std::fprintf(out,
                  "usage: meter-accuracy [--seconds N] [--rounds N] [--setsid] [--no-meter]\n"
+                 "                      [--in-process]\n"
                  "Runs the CPU load meter while every processor is kept busy for 0, 25, 50,\n"
                  "75 and 100 %% of the time, N seconds each (default 5), and prints the meter's\n"
                  "mean readings from the counter threads' processor time (time) and from their\n"
@@ -414,7 +418,8 @@ void usage(std::FILE* out) {
                  "Load work is the load's own processor time in percent of every processor.\n"
                  "--setsid starts the load in a process of a session of its own, as a program\n"
                  "the user started elsewhere; --no-meter runs the load without a meter, to\n"
-                 "compare its work with what it achieves beside the meter.\n");
+                 "compare its work with what it achieves beside the meter. --in-process keeps\n"
+                 "the meter's counters in this process, as where no helper can run.\n");
 }
 
 // Reads the value after a numeric option into `value`; false when it is missing or outside
@@ -433,6 +438,7 @@ int main(int argc, char** argv) {
     long rounds = 1;
     bool setsid = false;
     bool withMeter = true;
+    bool inProcess = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -445,6 +451,10 @@ int main(int argc, char** argv) {
             setsid = true;
             continue;
         }
+        if (arg == "--in-process") {
+            inProcess = true;
+            continue;
+        }
         if (arg == "--no-meter") {
             withMeter = false;
             continue;
@@ -454,7 +464,7 @@ int main(int argc, char** argv) {
     }
 
     loadprobe::platform::LinuxPlatform platform;
-    const Setup setup{platform, std::chrono::seconds(seconds), setsid, withMeter};
+    const Setup setup{platform, std::chrono::seconds(seconds), setsid, withMeter, inProcess};
     Differences processorTime;
     Differences iterations;
     for (int round = 1; round <= rounds; ++round) {
