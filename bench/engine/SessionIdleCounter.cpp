@@ -158,18 +158,27 @@ void tell(int fd, char status) {
     }
 }
 
-// One counting process: pinned, at idle priority, and only then ready.
-[[noreturn]] void count(pid_t leader, int processor, int readyFd, Control& control,
-                        CounterSlot& slot, platform::Platform& platform, IdleLoopBody& iterate) {
+// One counting process: the leader pins it and gives it idle priority from outside, so that
+// starting never waits for an idle-priority process to be given a processor.
+[[noreturn]] void count(pid_t leader, Control& control, CounterSlot& slot, IdleLoopBody& iterate) {
     if (!dieWithParent(leader)) ::_exit(1);
-    platform.setThreadAffinity(std::span<const int>(&processor, 1));
-    platform.setThreadPriority(platform::ThreadPriority::Idle);
-    tell(readyFd, kCounting);
-    ::close(readyFd);
     uint64_t work = kWorkSeed;
     while (control.running.load(std::memory_order_relaxed)) iterate(slot.count, work);
     iterate.keep(work);
     ::_exit(0);
+}
+
+// As the in-process counter's threads: one processor each, at idle priority. A refused change
+// is not an error, as there.
+void placeCounter(pid_t pid, int processor) {
+    if (processor >= 0 && processor < CPU_SETSIZE) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(processor, &set);
+        ::sched_setaffinity(pid, sizeof set, &set);
+    }
+    const sched_param param{};
+    ::sched_setscheduler(pid, SCHED_IDLE, &param);
 }
 
 void endCounters(Control& control, std::span<CounterSlot> slots) {
@@ -190,38 +199,24 @@ struct HelperSetup {
     Control& control;
     std::span<CounterSlot> slots;
     std::span<const int> processors;
-    platform::Platform& platform;
     IdleLoopBody& iterate;
 };
 
-// Starts one counting process per processor and waits until each has taken its place; false
-// when one could not start.
+// Starts one counting process per processor; false when one could not start.
 bool startCounters(const HelperSetup& s) {
-    int ready[2];
-    if (::pipe2(ready, O_CLOEXEC) != 0) return false;
     const pid_t leader = ::getpid();
-    std::size_t started = 0;
-    for (; started < s.processors.size(); ++started) {
+    for (std::size_t i = 0; i < s.processors.size(); ++i) {
         const pid_t pid = ::fork();
         if (pid == 0) {
-            ::close(ready[0]);
             ::close(s.statusFd);
             ::close(s.watchFd);
-            count(leader, s.processors[started], ready[1], s.control, s.slots[started], s.platform,
-                  s.iterate);
+            count(leader, s.control, s.slots[i], s.iterate);
         }
-        if (pid < 0) break;
-        s.slots[started].pid.store(pid, std::memory_order_relaxed);
+        if (pid < 0) return false;
+        placeCounter(pid, s.processors[i]);
+        s.slots[i].pid.store(pid, std::memory_order_relaxed);
     }
-    ::close(ready[1]);
-    std::size_t readied = 0;
-    for (char byte = 0; readied < started;) {
-        const ssize_t got = ::read(ready[0], &byte, 1);
-        if (got == 0 || (got < 0 && errno != EINTR)) break;  // a counting process died
-        if (got == 1) ++readied;
-    }
-    ::close(ready[0]);
-    return started == s.processors.size() && readied == started;
+    return true;
 }
 
 // The helper's leader: a session of its own at the lowest weight, one counting process per
@@ -234,13 +229,17 @@ bool startCounters(const HelperSetup& s) {
         tell(s.statusFd, kFailed);
         ::_exit(1);
     }
-    if (!takeLowestSessionWeight()) {
-        tell(s.statusFd, kWeightRefused);
-        ::_exit(1);
-    }
+    // The session keeps its full weight until everything is in place, so that starting does not
+    // wait on a busy machine; the lowest weight comes last.
+    char status = kCounting;
     if (!startCounters(s)) {
+        status = kFailed;
+    } else if (!takeLowestSessionWeight()) {
+        status = kWeightRefused;
+    }
+    if (status != kCounting) {
         endCounters(s.control, s.slots);
-        tell(s.statusFd, kFailed);
+        tell(s.statusFd, status);
         ::_exit(1);
     }
     tell(s.statusFd, kCounting);
@@ -273,7 +272,7 @@ public:
     Helper(const Helper&) = delete;
     Helper& operator=(const Helper&) = delete;
 
-    Start start(platform::Platform& platform);
+    Start start();
     void stop();
     uint64_t takeCount();
     bool idleTime(uint64_t& ns) const;
@@ -295,7 +294,7 @@ private:
     std::vector<clockid_t> clocks_;  // one per counting process, or none
 };
 
-SessionIdleCounter::Helper::Start SessionIdleCounter::Helper::start(platform::Platform& platform) {
+SessionIdleCounter::Helper::Start SessionIdleCounter::Helper::start() {
     Pipe watch;
     Pipe status;
     if (processors_.empty() || !shared_.valid() || !openPipe(watch) || !openPipe(status)) {
@@ -307,7 +306,6 @@ SessionIdleCounter::Helper::Start SessionIdleCounter::Helper::start(platform::Pl
                             shared_.control(),
                             shared_.slots(processors_.size()),
                             processors_,
-                            platform,
                             iterate_};
     const pid_t pid = ::fork();
     if (pid == 0) leadHelper(setup);
@@ -365,6 +363,8 @@ std::vector<int> SessionIdleCounter::Helper::counterPids() const {
 void SessionIdleCounter::Helper::stop() {
     clocks_.clear();
     if (pid_ == 0) return;
+    // The counting processes see the flag without waiting for the helper to wake.
+    shared_.control().running.store(false, std::memory_order_relaxed);
     watch_.reset();
     // A process whose children are reaped by the kernel (SIGCHLD ignored) finds none to wait
     // for; the helper is gone all the same.
@@ -419,7 +419,7 @@ bool SessionIdleCounter::startCounting() {
         return startInProcess();
     }
     auto helper = std::make_unique<Helper>(platform_, platform_.threadAffinity());
-    switch (helper->start(platform_)) {
+    switch (helper->start()) {
         case Helper::Start::Counting:
             helper_ = std::move(helper);
             placement_ = IdlePlacement::OwnSession;

@@ -13,6 +13,10 @@
 // end-of-file, which the kernel gives it however this process ends. Where the kernel does not
 // group sessions, refuses the helper's session weight or the helper cannot start, the counter
 // falls back to counter threads of this process and says so in placement().
+//
+// The parent-death signal follows the thread that started the helper: counting must start and
+// stop on one thread that lives until the counting has stopped (the run does both in one
+// scope).
 
 #include <cstdint>
 #include <memory>
