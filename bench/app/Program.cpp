@@ -4,6 +4,7 @@
 
 #include "cpuid/CpuInfo.h"
 #include "cpuid/Texts.h"
+#include "engine/SessionIdleCounter.h"
 #include "engine/Texts.h"
 #include "platform/Format.h"
 #include "sound/MotionThread.h"
@@ -59,7 +60,7 @@ Program::Program(platform::Platform& platform, platform::Host& host,
     log_.logLine(kAudioThreadOk);
     cpuLine_ = identifyProcessor(platform_);
     engine::restorePriority(platform_, log_);
-    if (!idleCounter_) idleCounter_ = engine::makeThreadedIdleCounter(platform_);
+    if (!idleCounter_) idleCounter_ = std::make_unique<engine::SessionIdleCounter>(platform_);
 }
 
 Program::~Program() {

@@ -17,6 +17,7 @@
 #include "cli/DeviceChoice.h"
 #include "cli/ProgressPrinter.h"
 #include "cli/SavedSets.h"
+#include "engine/SessionIdleCounter.h"
 #include "engine/TestMode.h"
 #include "engine/Texts.h"
 #include "platform/Folders.h"
@@ -73,6 +74,15 @@ constexpr const char* kServerShareLost = "server share not measured: %s";
 constexpr const char* kLoadFromIterations =
     "load measured from the idle counter threads' iterations against the calibration (this "
     "system cannot read a thread's processor time)";
+constexpr const char* kCountersInOwnSession =
+    "idle counters ran in a helper process of their own session at the lowest session weight";
+constexpr const char* kCountersInThisProcess =
+    "idle counters ran in this process, as %s; a busy program of another session reads as less "
+    "load than it is";
+constexpr const char* kNoSessionGroups =
+    "the kernel does not group sessions (kernel.sched_autogroup_enabled is not 1)";
+constexpr const char* kWeightRefused = "the kernel refused the helper's session weight";
+constexpr const char* kHelperFailed = "the helper process could not start";
 
 int caughtSignal(const CliEnvironment& env) {
     return env.stopSignal != nullptr ? env.stopSignal->load() : 0;
@@ -220,10 +230,35 @@ int lostOutput(CliEnvironment& env, int error, int status) {
     return status == kExitOk ? kExitFailed : status;
 }
 
-// With --verbose, once the run has measured: how the load meter measured idle time.
+// Where the idle counters ran, when the counter says: in a session of their own, or in this
+// process and why.
+void sayCounterPlacement(engine::IdlePlacement placement, std::ostream& err) {
+    const char* reason = nullptr;
+    switch (placement) {
+        case engine::IdlePlacement::NotReported:
+            return;
+        case engine::IdlePlacement::OwnSession:
+            err << kPrefix << kCountersInOwnSession << '\n';
+            return;
+        case engine::IdlePlacement::NoSessionGroups:
+            reason = kNoSessionGroups;
+            break;
+        case engine::IdlePlacement::WeightRefused:
+            reason = kWeightRefused;
+            break;
+        case engine::IdlePlacement::HelperFailed:
+            reason = kHelperFailed;
+            break;
+    }
+    err << kPrefix << format(kCountersInThisProcess, reason) << '\n';
+}
+
+// With --verbose, once the run has measured: where the idle counters ran and how the load
+// meter measured idle time.
 void sayLoadMeasure(const engine::IdleCounter& counter, std::ostream& err) {
     const engine::IdleMeasure measure = counter.idleMeasure();
     if (measure == engine::IdleMeasure::None) return;
+    sayCounterPlacement(counter.placement(), err);
     err << kPrefix
         << (measure == engine::IdleMeasure::ProcessorTime ? kLoadFromProcessorTime
                                                           : kLoadFromIterations)
@@ -476,7 +511,9 @@ int runCommand(const std::vector<std::string>& args, CliEnvironment& env, Output
         }
     }
     CliHost host(env.err, env.tone);
-    if (!env.idleCounter) env.idleCounter = engine::makeThreadedIdleCounter(env.platform);
+    if (!env.idleCounter) {
+        env.idleCounter = std::make_unique<engine::SessionIdleCounter>(env.platform);
+    }
     engine::IdleCounter& idleCounter = *env.idleCounter;
     app::Program program(env.platform, host, env.sound, std::move(env.idleCounter),
                          app::RunLogStart::OnBeginLog);

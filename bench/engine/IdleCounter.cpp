@@ -8,33 +8,16 @@
 #include <thread>
 #include <vector>
 
+#include "engine/IdleLoop.h"
+
 namespace loadprobe::engine {
 namespace {
-
-// Where there is no CPUID, the loop runs this instead: a dependent chain of multiplies and
-// shifts that no compiler can fold and no out-of-order core can overlap, a few hundred cycles
-// like a native CPUID. Only the same cost in calibration and counting matters.
-uint64_t fixedWork(uint64_t x) {
-    for (int i = 0; i < 64; ++i) {
-        x ^= x >> 29;
-        x *= 0xBF58476D1CE4E5B9ULL;
-        x ^= x >> 32;
-    }
-    return x;
-}
 
 // The tick is read every this many calibration iterations rather than every one, so that
 // the calibration loop costs what the counting loop costs. Under a hypervisor, where CPUID
 // traps and one iteration takes 10 to 20 us, this overshoots the deadline by 10 to 20 ms;
 // natively the tick read is well under 0.1 % of the work.
 constexpr uint32_t kTickCheckInterval = 1024;
-constexpr uint64_t kWorkSeed = 0x9E3779B97F4A7C15ULL;
-
-// A count of its own for every loop thread, each on its own cache line so that the threads
-// never contend for one line.
-struct alignas(64) PaddedCount {
-    std::atomic<uint64_t> value{0};
-};
 
 uint64_t sum(std::span<const PaddedCount> counts) {
     uint64_t total = 0;
@@ -45,7 +28,7 @@ uint64_t sum(std::span<const PaddedCount> counts) {
 class ThreadedIdleCounter final : public IdleCounter {
 public:
     explicit ThreadedIdleCounter(platform::Platform& platform)
-        : platform_(platform), useCpuid_(platform.hasCpuid()) {}
+        : platform_(platform), iterate_(platform) {}
     ~ThreadedIdleCounter() override { stopCounting(); }
     ThreadedIdleCounter(const ThreadedIdleCounter&) = delete;
     ThreadedIdleCounter& operator=(const ThreadedIdleCounter&) = delete;
@@ -66,20 +49,6 @@ private:
         std::atomic<bool> running{true};
     };
 
-    // The loop body, the same in calibration and counting: one serialising instruction (or
-    // the fixed work item, chained through `work`) and one atomic increment. Both loops read
-    // their run flag at every iteration too.
-    void iterate(std::atomic<uint64_t>& count, uint64_t& work) {
-        if (useCpuid_) {
-            platform_.cpuid(0);
-        } else {
-            work = fixedWork(work);
-        }
-        count.fetch_add(1, std::memory_order_relaxed);
-    }
-    // Publishes the fixed work's result so that the compiler has to compute it.
-    void keep(uint64_t work) { workSink_.store(work, std::memory_order_relaxed); }
-
     void calibrateLoop(Calibration& calibration, std::atomic<uint64_t>& count);
     void countLoop(int processor, std::atomic<uint64_t>& count);
     // Runs body(i, processors[i]) on one new thread per processor; returns the threads that
@@ -90,8 +59,9 @@ private:
     std::vector<platform::ThreadClock> clocksOf(std::vector<std::thread>& threads);
 
     platform::Platform& platform_;
-    const bool useCpuid_;
-    std::atomic<uint64_t> workSink_{0};
+    // The same body in calibration and counting; both loops read their run flag at every
+    // iteration too.
+    IdleLoopBody iterate_;
     std::atomic<bool> running_{false};
     std::vector<PaddedCount> counts_;
     std::vector<std::thread> threads_;
@@ -142,14 +112,14 @@ uint32_t ThreadedIdleCounter::calibrate(uint32_t maxIterations, uint32_t maxMs) 
 void ThreadedIdleCounter::calibrateLoop(Calibration& calibration, std::atomic<uint64_t>& count) {
     uint64_t work = kWorkSeed;
     for (uint32_t done = 1; calibration.running.load(std::memory_order_relaxed); ++done) {
-        iterate(count, work);
+        iterate_(count, work);
         const bool deadline = done % kTickCheckInterval == 0 &&
                               platform_.tickCount() - calibration.t0 >= calibration.maxMs;
         if (done >= calibration.maxIterations || deadline) {
             calibration.running.store(false, std::memory_order_relaxed);
         }
     }
-    keep(work);
+    iterate_.keep(work);
 }
 
 bool ThreadedIdleCounter::startCounting() {
@@ -201,8 +171,8 @@ void ThreadedIdleCounter::countLoop(int processor, std::atomic<uint64_t>& count)
     platform_.setThreadAffinity(std::span<const int>(&processor, 1));
     platform_.setThreadPriority(platform::ThreadPriority::Idle);
     uint64_t work = kWorkSeed;
-    while (running_.load(std::memory_order_relaxed)) iterate(count, work);
-    keep(work);
+    while (running_.load(std::memory_order_relaxed)) iterate_(count, work);
+    iterate_.keep(work);
 }
 
 uint64_t ThreadedIdleCounter::takeCount() {

@@ -20,6 +20,18 @@ enum class IdleMeasure {
     Iterations,     // the iterations of the counter threads, against the calibration
 };
 
+// Where the latest counting ran. Counters of this process share the processor with every other
+// session only by the kernel's share of sessions, so a busy program of another session takes
+// time from them that they would have yielded within their own: only a session of their own
+// at the lowest session weight yields to every other one.
+enum class IdlePlacement {
+    NotReported,      // the counter does not say
+    OwnSession,       // a helper process in a session of its own at the lowest session weight
+    NoSessionGroups,  // in this process: the kernel does not group sessions
+    WeightRefused,    // in this process: the kernel refused the helper's session weight
+    HelperFailed,     // in this process: the helper process could not start
+};
+
 class IdleCounter {
 public:
     virtual ~IdleCounter() = default;
@@ -45,6 +57,8 @@ public:
     // processor time could be read as it started. Kept after counting ends, so that a front
     // end can say afterwards how a run measured.
     virtual IdleMeasure idleMeasure() const = 0;
+    // Where the latest counting ran; kept after counting ends, as idleMeasure() is.
+    virtual IdlePlacement placement() const { return IdlePlacement::NotReported; }
 };
 
 // The real counter: one thread per allowed processor, each pinned, at idle priority.

@@ -34,6 +34,7 @@ protected:
         err.str({});
         auto counter = std::make_unique<FakeIdleCounter>(&platform);
         counter->readsProcessorTime = counterReadsProcessorTime;
+        counter->placementOnStart = counterPlacement;
         return cli::runCli(args,
                            {platform,
                             sound,
@@ -57,6 +58,7 @@ protected:
     }
 
     bool counterReadsProcessorTime = false;
+    engine::IdlePlacement counterPlacement = engine::IdlePlacement::NotReported;
     StoppingPlatform platform;  // never stops unless a test says when
     FakeSoundSystem sound;
     std::ostringstream out;

@@ -359,6 +359,49 @@ TEST_F(CliTest, VerboseSaysHowTheLoadWasMeasured) {
     }
 }
 
+// With --verbose a run also says where the idle counters ran, just before how the load was
+// measured: in a session of their own, or in this process and why.
+TEST_F(CliTest, VerboseSaysWhereTheIdleCountersRan) {
+    using engine::IdlePlacement;
+    const std::string inThisProcess = "loadprobe-cli: idle counters ran in this process, as ";
+    const std::string readsLess =
+        "; a busy program of another session reads as less load than it is\n";
+    const std::string measured =
+        "loadprobe-cli: load measured from the processor time of the idle counter threads\n";
+    const struct {
+        IdlePlacement placement;
+        std::string line;  // empty: none
+    } cases[] = {
+        {IdlePlacement::NotReported, ""},
+        {IdlePlacement::OwnSession,
+         "loadprobe-cli: idle counters ran in a helper process of their own session at the "
+         "lowest session weight\n"},
+        {IdlePlacement::NoSessionGroups,
+         inThisProcess +
+             "the kernel does not group sessions (kernel.sched_autogroup_enabled is not 1)" +
+             readsLess},
+        {IdlePlacement::WeightRefused,
+         inThisProcess + "the kernel refused the helper's session weight" + readsLess},
+        {IdlePlacement::HelperFailed,
+         inThisProcess + "the helper process could not start" + readsLess},
+    };
+    counterReadsProcessorTime = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.placement));
+        counterPlacement = c.placement;
+        ASSERT_EQ(run({"--time", "1", "--modes", "2d", "--verbose"}), 0) << err.str();
+        const std::string text = err.str();
+        const std::string tail = c.line + measured;
+        ASSERT_GE(text.size(), tail.size()) << text;
+        EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+        EXPECT_EQ(text.find("idle counters ran"), text.rfind("idle counters ran")) << text;
+    }
+    // Asked for nothing more, the run says nothing of it.
+    counterPlacement = IdlePlacement::OwnSession;
+    ASSERT_EQ(run({"--time", "1", "--modes", "2d"}), 0) << err.str();
+    EXPECT_EQ(err.str().find("idle counters ran"), std::string::npos) << err.str();
+}
+
 TEST_F(CliTest, DefaultModesAreThoseTheDeviceServes) {
     ASSERT_EQ(run({"--device", "1", "--time", "0"}), 0) << err.str();
     const auto lines = outLines();

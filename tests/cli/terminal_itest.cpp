@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "RendererEntry.h"
+#include "engine/SessionIdleCounter.h"
 #include "support/ProgramRun.h"
 #include "support/SmallFileSystem.h"
 #include "support/TempDir.h"
@@ -174,6 +175,16 @@ TEST_F(CliTerminal, AVerboseRunSaysTheLoadCameFromProcessorTime) {
                 HasSubstr("\nloadprobe-cli: load measured from the processor time of the idle "
                           "counter threads\n"));
     EXPECT_EQ(linesOf(run.out).size(), 4u) << run.out;
+    // Where the kernel groups sessions the counters ran in a session of their own, and the
+    // program says where before it says how.
+    const std::string placement =
+        engine::sessionsGrouped()
+            ? "\nloadprobe-cli: idle counters ran in a helper process of their own session at the "
+              "lowest session weight\nloadprobe-cli: load measured"
+            : "\nloadprobe-cli: idle counters ran in this process, as the kernel does not group "
+              "sessions (kernel.sched_autogroup_enabled is not 1); a busy program of another "
+              "session reads as less load than it is\nloadprobe-cli: load measured";
+    EXPECT_THAT(run.err, HasSubstr(placement));
 }
 
 }  // namespace

@@ -29,6 +29,8 @@ public:
     // the meter's start; a read fails once they are used up.
     bool readsProcessorTime = false;
     std::deque<uint64_t> idleTimesNs;
+    // Where the counter says it counted once it has started.
+    engine::IdlePlacement placementOnStart = engine::IdlePlacement::NotReported;
 
     // Record
     uint32_t calibrations = 0;
@@ -43,6 +45,7 @@ public:
     uint32_t idleTimeReads = 0;
     bool counting = false;
     engine::IdleMeasure measure = engine::IdleMeasure::None;
+    engine::IdlePlacement placed = engine::IdlePlacement::NotReported;
 
     uint32_t calibrate(uint32_t maxIterations, uint32_t maxMs) override {
         ++calibrations;
@@ -61,6 +64,7 @@ public:
         if (startSucceeds) {
             measure = readsProcessorTime ? engine::IdleMeasure::ProcessorTime
                                          : engine::IdleMeasure::Iterations;
+            placed = placementOnStart;
         }
         return startSucceeds;
     }
@@ -84,6 +88,7 @@ public:
         return true;
     }
     engine::IdleMeasure idleMeasure() const override { return measure; }
+    engine::IdlePlacement placement() const override { return placed; }
 
 private:
     VirtualPlatform* platform_;
