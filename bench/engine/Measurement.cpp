@@ -47,13 +47,13 @@ void announce(RunContext& ctx, TestMode mode, uint32_t sources, const std::vecto
 }
 
 size_t warmUpAndSample(RunContext& ctx, CpuLoadMeter& meter, uint64_t durationMs,
-                       std::vector<float>& store) {
+                       std::vector<float>& store, const SampleCheck& check = {}) {
     PerfTimer timer(ctx.platform);
     ctx.platform.sleep(kWarmUpMs);
     timer.startCountdown(durationMs);
     const size_t count =
         sampleSeries(ctx.platform, meter, timer, store,
-                     ctx.progress ? &ctx.progress->samplesTaken : nullptr, ctx.stopRequest);
+                     ctx.progress ? &ctx.progress->samplesTaken : nullptr, ctx.stopRequest, check);
     if (ctx.progress) ctx.progress->mode = RunProgress::kIdle;
     return count;
 }
@@ -78,19 +78,20 @@ uint32_t effectiveSourceCount(int32_t bufferCount, uint32_t buffers3d, int32_t m
 
 size_t sampleSeries(platform::Platform& platform, CpuLoadMeter& meter, PerfTimer& countdown,
                     std::vector<float>& store, std::atomic<uint32_t>* taken,
-                    const std::atomic<int>* stop) {
+                    const std::atomic<int>* stop, const SampleCheck& check) {
     // The platform's sleep lasts its whole interval, a caught signal or not; the stop request
     // is looked at after it, so an interval cut short by the stop never becomes a sample.
     auto stopped = [stop] { return stop != nullptr && stop->load(std::memory_order_relaxed); };
+    auto kept = [&check] { return !check || check(); };
     size_t count = 0;
     float value = 0.0f;
-    if (store.empty() || stopped() || !meter.sample(value)) return 0;
+    if (store.empty() || stopped() || !meter.sample(value) || !kept()) return 0;
     for (;;) {
         store[count++] = value;
         if (taken) taken->store(static_cast<uint32_t>(count), std::memory_order_relaxed);
         platform.sleep(kSampleIntervalMs);
         if (stopped() || !countdown.isRunning() || count == store.size()) break;
-        if (!meter.sample(value)) break;
+        if (!meter.sample(value) || !kept()) break;
     }
     return count;
 }
@@ -121,11 +122,21 @@ int32_t measureMode(RunContext& ctx, CpuLoadMeter& meter, uint64_t durationMs, T
     ctx.device.PlayAll();
     announce(ctx, soundModeOf(mode), sources, store);
 
-    const size_t count = warmUpAndSample(ctx, meter, durationMs, store);
+    bool lost = false;
+    const size_t count = warmUpAndSample(ctx, meter, durationMs, store, [&ctx, &lost] {
+        lost = ctx.device.CheckConnection() == sound::api::kErrBufferLost;
+        return !lost;
+    });
     ctx.device.StopAll();
     ctx.device.ReleaseDevice();
-    // A measurement cut short is no measurement: its samples are dropped with the run.
+    // A measurement cut short is no measurement: its samples are dropped with the run. A
+    // stop comes first: a check cut short by it may have answered that the device is lost.
     if (stopRequested(ctx)) return kRunStopped;
+    if (lost) {
+        ctx.log.logLine(
+            format(text::kDeviceLost, static_cast<int>(device), deviceName(ctx.device).c_str()));
+        return kRunDeviceLost;
+    }
     appendSamples(set, store, count);
     return 1;
 }

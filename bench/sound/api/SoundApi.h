@@ -172,6 +172,9 @@ public:
     virtual Result GetCaps(DeviceCaps& caps) = 0;
     virtual Result SetCooperativeLevel(WindowHandle window, uint32_t level) = 0;
     virtual Result CreateSoundBuffer(const BufferDesc& desc, std::unique_ptr<SoundBuffer>& out) = 0;
+    // kOk while the device is there to play; kErrBufferLost once it is gone (unplugged, its
+    // sound server ended or stopped answering). A lost device never comes back.
+    virtual Result CheckConnection() = 0;
 };
 
 class SoundSystem {

@@ -72,6 +72,10 @@ Result OpenAlDevice::CreateSoundBuffer(const api::BufferDesc& desc,
     return api::kOk;
 }
 
+Result OpenAlDevice::CheckConnection() {
+    return core_->connection();
+}
+
 bool OpenAlDevice::isSoftwareRenderer() const {
     return core_->isSoftwareRenderer();
 }

@@ -22,6 +22,7 @@ public:
     api::Result SetCooperativeLevel(WindowHandle window, uint32_t level) override;
     api::Result CreateSoundBuffer(const api::BufferDesc& desc,
                                   std::unique_ptr<api::SoundBuffer>& out) override;
+    api::Result CheckConnection() override;
 
     // What the device is doing, for diagnostics and tests.
     bool isSoftwareRenderer() const;

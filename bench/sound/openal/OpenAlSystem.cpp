@@ -1,10 +1,12 @@
 #include "sound/openal/OpenAlSystem.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "sound/openal/AlCommon.h"
+#include "sound/openal/BoundedCall.h"
 #include "sound/openal/DeviceGuid.h"
 #include "sound/openal/OpenAlDevice.h"
 #include "sound/openal/RendererTap.h"
@@ -26,8 +28,7 @@ std::vector<std::string> splitNames(const ALCchar* list) {
 }
 
 // The playback devices' names, the system's default first.
-std::vector<std::string> playbackDeviceNames() {
-    AlLock lock(nullptr);
+std::vector<std::string> listPlaybackDevices() {
     const bool all = alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE;
     std::vector<std::string> names =
         splitNames(alcGetString(nullptr, all ? ALC_ALL_DEVICES_SPECIFIER : ALC_DEVICE_SPECIFIER));
@@ -39,6 +40,12 @@ std::vector<std::string> playbackDeviceNames() {
     return names;
 }
 
+// Listing asks the sound server: none when it does not answer in time.
+std::optional<std::vector<std::string>> playbackDeviceNames() {
+    AlLock lock(nullptr);
+    return boundedCall<std::vector<std::string>>(listPlaybackDevices, soundCallBound());
+}
+
 class OpenAlSystem final : public api::SoundSystem {
 public:
     api::Result Enumerate(const EnumerateCallback& callback) override;
@@ -46,7 +53,8 @@ public:
 };
 
 api::Result OpenAlSystem::Enumerate(const EnumerateCallback& callback) {
-    const std::vector<std::string> names = playbackDeviceNames();
+    const std::vector<std::string> names =
+        playbackDeviceNames().value_or(std::vector<std::string>{});
     const std::string defaultName = names.empty() ? kSoftwareRendererName : names.front();
     if (!callback(nullptr, defaultName.c_str(), kModule)) return api::kOk;
     for (const std::string& name : names) {
@@ -62,12 +70,13 @@ api::Result OpenAlSystem::Enumerate(const EnumerateCallback& callback) {
 // does not open: the default is wherever sound can be mixed on this machine.
 api::Result OpenAlSystem::Create(const Guid* guid, std::unique_ptr<api::SoundDevice>& out) {
     if (guid == nullptr || *guid == api::kNullGuid) {
-        const std::vector<std::string> names = playbackDeviceNames();
-        if (!names.empty() && openPlaybackDevice(names.front(), out) == api::kOk) return api::kOk;
+        const std::optional<std::vector<std::string>> names = playbackDeviceNames();
+        if (!names) return api::kErrNoDriver;
+        if (!names->empty() && openPlaybackDevice(names->front(), out) == api::kOk) return api::kOk;
         return openSoftwareRenderer(out);
     }
     if (*guid == softwareRendererGuid()) return openSoftwareRenderer(out);
-    for (const std::string& name : playbackDeviceNames()) {
+    for (const std::string& name : playbackDeviceNames().value_or(std::vector<std::string>{})) {
         if (guidForPlaybackDevice(name) == *guid) return openPlaybackDevice(name, out);
     }
     return api::kErrNoDriver;
@@ -78,7 +87,10 @@ api::Result OpenAlSystem::Create(const Guid* guid, std::unique_ptr<api::SoundDev
 // Enumerate names the default entry after the renderer exactly when no playback device is
 // listed; Create then opens the renderer for it.
 bool isSoftwareRendererEntry(const Guid* guid) {
-    if (guid == nullptr || *guid == api::kNullGuid) return playbackDeviceNames().empty();
+    if (guid == nullptr || *guid == api::kNullGuid) {
+        const std::optional<std::vector<std::string>> names = playbackDeviceNames();
+        return names && names->empty();
+    }
     return *guid == softwareRendererGuid();
 }
 
