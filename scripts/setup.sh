@@ -43,6 +43,17 @@ declare -A needs=(
   [openbox]=/usr/bin/openbox
   [xdotool]=/usr/bin/xdotool
   [x11-utils]=/usr/bin/xprop
+  # The client library of the PulseAudio protocol, which both sound servers below speak.
+  [libpulse-dev]=/usr/include/pulse/pulseaudio.h
+  # The sound servers the tests play into (label servers): PipeWire with its PulseAudio
+  # server and session manager (which needs a D-Bus session), PulseAudio and pactl, JACK.
+  [pipewire]=/usr/bin/pipewire
+  [pipewire-pulse]=/usr/bin/pipewire-pulse
+  [wireplumber]=/usr/bin/wireplumber
+  [dbus-daemon]=/usr/bin/dbus-daemon
+  [pulseaudio]=/usr/bin/pulseaudio
+  [pulseaudio-utils]=/usr/bin/pactl
+  [jackd2]=/usr/bin/jackd
 )
 if [[ ${1:-} == --package ]]; then
   # CPack computes the package's dependencies with dpkg-shlibdeps, which finds the programs
