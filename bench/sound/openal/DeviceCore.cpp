@@ -56,6 +56,27 @@ std::optional<ALCcontext*> createContext(ALCdevice* device, const std::vector<AL
         soundCallBound());
 }
 
+struct DeviceState {
+    bool connected = true;
+    int64_t clock = -1;  // ns of mixed output; -1 without the device clock
+};
+
+// Without the extensions a device cannot say it is gone, or how far it mixed.
+DeviceState readDeviceState(ALCdevice* device) {
+    DeviceState state;
+    if (alcIsExtensionPresent(device, "ALC_EXT_disconnect") == ALC_TRUE) {
+        ALCint connected = ALC_TRUE;
+        alcGetIntegerv(device, ALC_CONNECTED, 1, &connected);
+        state.connected = connected == ALC_TRUE;
+    }
+    if (alcIsExtensionPresent(device, "ALC_SOFT_device_clock") == ALC_TRUE) {
+        ALCint64SOFT clock = -1;
+        alcGetInteger64vSOFT(device, ALC_DEVICE_CLOCK_SOFT, 1, &clock);
+        state.clock = clock;
+    }
+    return state;
+}
+
 // A device that opened, with its context; where a call failed, which and why.
 DeviceCore::Opened openWith(DeviceHandle device, std::string_view openCall,
                             const std::vector<ALCint>& attributes, bool softwareRenderer,
@@ -142,31 +163,6 @@ void DeviceCore::close() {
         usable_ = false;
     }
 }
-
-namespace {
-
-struct DeviceState {
-    bool connected = true;
-    int64_t clock = -1;  // ns of mixed output; -1 without the device clock
-};
-
-// Without the extensions a device cannot say it is gone, or how far it mixed.
-DeviceState readDeviceState(ALCdevice* device) {
-    DeviceState state;
-    if (alcIsExtensionPresent(device, "ALC_EXT_disconnect") == ALC_TRUE) {
-        ALCint connected = ALC_TRUE;
-        alcGetIntegerv(device, ALC_CONNECTED, 1, &connected);
-        state.connected = connected == ALC_TRUE;
-    }
-    if (alcIsExtensionPresent(device, "ALC_SOFT_device_clock") == ALC_TRUE) {
-        ALCint64SOFT clock = -1;
-        alcGetInteger64vSOFT(device, ALC_DEVICE_CLOCK_SOFT, 1, &clock);
-        state.clock = clock;
-    }
-    return state;
-}
-
-}  // namespace
 
 // A loopback device mixes when asked and has no server to lose.
 api::Result DeviceCore::connection() {
