@@ -1,5 +1,7 @@
 #include "sound/openal/BoundedCall.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,6 +52,16 @@ void waitForCompletion(Completion& completion, std::unique_lock<std::mutex>& loc
     }
 }
 
+// A server that goes away mid-call must fail the call, not end the program: a write into its
+// closed socket gives EPIPE on a worker instead of the signal. The threads the library starts
+// from the call (a device's mixer, the server client's own) inherit the mask.
+void holdBrokenPipes() {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+}
+
 std::chrono::milliseconds boundFromEnvironment() {
     const char* value = std::getenv(kCallBoundVariable);
     if (value == nullptr || *value == '\0') return kCallBound;
@@ -65,6 +77,7 @@ bool runBounded(std::function<void()> work, const CallBound& bound) {
     std::thread worker;
     try {
         worker = std::thread([completion, work = std::move(work)] {
+            holdBrokenPipes();
             work();
             {
                 const std::lock_guard lock(completion->mutex);

@@ -10,7 +10,9 @@
 // Whatever the worker holds stays with it on purpose: the library may still be using the
 // objects the call was given, and freeing or closing them from here would either block on the
 // same server or pull them from under the library. So the call must own everything it uses
-// (capture by value), and its result reaches the caller only when it finished in time.
+// (capture by value), and its result reaches the caller only when it finished in time. A
+// worker takes a broken pipe (a server gone mid-call) as an error, not as the end of the
+// program, and so do the threads the call starts.
 //
 // Once a worker has been abandoned, or a device was left open because its server stopped
 // answering, the library is no longer fit to be torn down: its own exit handlers would close
