@@ -114,7 +114,12 @@ DeviceCore::Opened DeviceCore::openPlayback(const std::string& name) {
 DeviceCore::Opened DeviceCore::openSoftwareRenderer(RendererOptions options) {
     if (!options.tap) options.tap = softwareRendererTap();
     AlLock lock(nullptr);
-    return openWith(DeviceHandle(alcLoopbackOpenDeviceSOFT(nullptr)), "alcLoopbackOpenDeviceSOFT",
+    // A loopback device has no server, but its open waits for the library's one-time start,
+    // which asks the sound servers: the first call to get there may be stuck on a hung one.
+    const std::optional<ALCdevice*> opened = boundedCall<ALCdevice*>(
+        [] { return alcLoopbackOpenDeviceSOFT(nullptr); }, soundCallBound());
+    if (!opened) return {nullptr, unanswered("alcLoopbackOpenDeviceSOFT")};
+    return openWith(DeviceHandle(*opened), "alcLoopbackOpenDeviceSOFT",
                     loopbackAttributes(OutputFormat{}, false), true, std::move(options));
 }
 
