@@ -106,9 +106,11 @@ int32_t Program::start(const engine::BenchSettings& settings, bool batch, bool u
         // The run has undone its own steps on the way out; the device is released below.
         logOutOfMemory(log_);
     }
-    if (result == 0) {
-        host_.messageBox(kFatalText, kFatalTitle, platform::MessageIcon::Error);
+    if (result == 0 || result == engine::kRunDeviceLost) {
+        host_.messageBox(result == 0 ? kFatalText : engine::text::kDeviceLostFatal, kFatalTitle,
+                         platform::MessageIcon::Error);
         device_->ReleaseDevice();
+        return 0;
     }
     return result;
 }

@@ -67,9 +67,9 @@ public:
     // Runs started from now on end early, unsaved, once this holds a non-zero value.
     void setStopRequest(const std::atomic<int>* stop) { stopRequest_ = stop; }
 
-    // The Start command: a run or a batch; on failure the fatal message, then the device is
-    // released. Returns the run's result; engine::kRunStopped (no message, nothing saved)
-    // when the stop request ended it.
+    // The Start command: a run or a batch; on failure the fatal message (its own for a device
+    // lost during the run), then the device is released. Returns the run's result, 0 for any
+    // failure; engine::kRunStopped (no message, nothing saved) when the stop request ended it.
     int32_t start(const engine::BenchSettings& settings, bool batch, bool useExternalWave,
                   decltype(engine::RunContext::onSaved) onSaved = {},
                   decltype(engine::RunContext::onSaveFailed) onSaveFailed = {},

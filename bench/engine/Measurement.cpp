@@ -48,7 +48,7 @@ void announce(RunContext& ctx, TestMode mode, uint32_t sources, const std::vecto
 }
 
 size_t warmUpAndSample(RunContext& ctx, CpuLoadMeter& meter, uint64_t durationMs, TestMode mode,
-                       std::vector<float>& store) {
+                       std::vector<float>& store, const SampleCheck& check = {}) {
     PerfTimer timer(ctx.platform);
     ctx.platform.sleep(kWarmUpMs);
     timer.startCountdown(durationMs);
@@ -56,7 +56,7 @@ size_t warmUpAndSample(RunContext& ctx, CpuLoadMeter& meter, uint64_t durationMs
     if (ctx.onSample) onSample = [&ctx, mode](size_t taken) { ctx.onSample(mode, taken); };
     const size_t count = sampleSeries(ctx.platform, meter, timer, store,
                                       ctx.progress ? &ctx.progress->samplesTaken : nullptr,
-                                      ctx.stopRequest, onSample);
+                                      ctx.stopRequest, onSample, check);
     if (ctx.progress) ctx.progress->mode = RunProgress::kIdle;
     return count;
 }
@@ -85,20 +85,22 @@ uint32_t effectiveSourceCount(int32_t bufferCount, uint32_t voices, uint32_t buf
 
 size_t sampleSeries(platform::Platform& platform, CpuLoadMeter& meter, PerfTimer& countdown,
                     std::vector<float>& store, std::atomic<uint32_t>* taken,
-                    const std::atomic<int>* stop, const std::function<void(size_t)>& onSample) {
+                    const std::atomic<int>* stop, const std::function<void(size_t)>& onSample,
+                    const SampleCheck& check) {
     // The platform's sleep lasts its whole interval, a caught signal or not; the stop request
     // is looked at after it, so an interval cut short by the stop never becomes a sample.
     auto stopped = [stop] { return stop != nullptr && stop->load(std::memory_order_relaxed); };
+    auto kept = [&check] { return !check || check(); };
     size_t count = 0;
     float value = 0.0f;
-    if (store.empty() || stopped() || !meter.sample(value)) return 0;
+    if (store.empty() || stopped() || !meter.sample(value) || !kept()) return 0;
     for (;;) {
         store[count++] = value;
         if (taken) taken->store(static_cast<uint32_t>(count), std::memory_order_relaxed);
         if (onSample) onSample(count);
         platform.sleep(kSampleIntervalMs);
         if (stopped() || !countdown.isRunning() || count == store.size()) break;
-        if (!meter.sample(value)) break;
+        if (!meter.sample(value) || !kept()) break;
     }
     return count;
 }
@@ -130,11 +132,22 @@ int32_t measureMode(RunContext& ctx, CpuLoadMeter& meter, uint64_t durationMs, T
     ctx.device.PlayAll();
     announce(ctx, soundModeOf(mode), sources, store);
 
-    const size_t count = warmUpAndSample(ctx, meter, durationMs, soundModeOf(mode), store);
+    bool lost = false;
+    const size_t count =
+        warmUpAndSample(ctx, meter, durationMs, soundModeOf(mode), store, [&ctx, &lost] {
+            lost = ctx.device.CheckConnection() == sound::api::kErrBufferLost;
+            return !lost;
+        });
     ctx.device.StopAll();
     ctx.device.ReleaseDevice();
-    // A measurement cut short is no measurement: its samples are dropped with the run.
+    // A measurement cut short is no measurement: its samples are dropped with the run. A
+    // stop comes first: a check cut short by it may have answered that the device is lost.
     if (stopRequested(ctx)) return kRunStopped;
+    if (lost) {
+        ctx.log.logLine(
+            format(text::kDeviceLost, static_cast<int>(device), deviceName(ctx.device).c_str()));
+        return kRunDeviceLost;
+    }
     appendSamples(set, store, count);
     return 1;
 }

@@ -160,7 +160,7 @@ int32_t runBatch(RunContext& ctx, BenchSettings settings, bool useExternalWave) 
         if (ctx.progress) ctx.progress->batchPass = ++pass;
         ctx.log.logLine(format(text::kBatchPass, static_cast<int>(settings.bufferCount)));
         const int32_t result = runBenchmark(ctx, settings, true, useExternalWave);
-        if (result == 0 || result == kRunStopped) return result;
+        if (result != 1) return result;
     }
     ctx.log.logLine(text::kBatchEnd);
     closingBeeps(ctx.host);

@@ -52,6 +52,9 @@ struct RunContext {
 // The result of a run, a measurement or a batch that ended on a stop request: not a failure
 // (nothing went wrong, the log has no reason to give) and not a result (nothing is saved).
 inline constexpr int32_t kRunStopped = -1;
+// The result of a run or measurement whose device was lost while a mode measured: a failure,
+// logged, with nothing saved; the front end's fatal message says what happened.
+inline constexpr int32_t kRunDeviceLost = -2;
 
 inline bool stopRequested(const RunContext& ctx) {
     return ctx.stopRequest != nullptr && ctx.stopRequest->load(std::memory_order_relaxed) != 0;
@@ -71,16 +74,22 @@ uint64_t samplesFor(uint64_t durationMs);
 uint32_t effectiveSourceCount(int32_t bufferCount, uint32_t voices, uint32_t buffers3d,
                               int32_t mode);
 
-// Takes samples every 500 ms until the countdown is over, the store is full or a stop is
-// requested (no sample is taken after the request); counts them into taken when given, and
-// tells onSample the count after each sample.
+// Asked before each sample is kept; false ends the series without that sample.
+using SampleCheck = std::function<bool()>;
+
+// Takes samples every 500 ms until the countdown is over, the store is full, a stop is
+// requested (no sample is taken after the request) or the check refuses a sample; counts them
+// into taken when given, and tells onSample the count after each sample.
 size_t sampleSeries(platform::Platform& platform, CpuLoadMeter& meter, PerfTimer& countdown,
                     std::vector<float>& store, std::atomic<uint32_t>* taken = nullptr,
                     const std::atomic<int>* stop = nullptr,
-                    const std::function<void(size_t taken)>& onSample = {});
+                    const std::function<void(size_t taken)>& onSample = {},
+                    const SampleCheck& check = {});
 
 // Both return kRunStopped, the set unfinished and the device released, when a stop was
-// requested before their last sample was kept.
+// requested before their last sample was kept. measureMode asks the device at each sample
+// whether it is still there, and returns kRunDeviceLost, the device released and the loss
+// logged, once it is not.
 int32_t measureEmpty(RunContext& ctx, CpuLoadMeter& meter, uint64_t durationMs, TiXmlElement& set);
 int32_t measureMode(RunContext& ctx, CpuLoadMeter& meter, uint64_t durationMs, TiXmlElement& set,
                     int32_t device, int32_t sampleRate, int32_t bufferCount, int32_t mode,

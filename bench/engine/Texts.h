@@ -36,6 +36,13 @@ inline constexpr const char* kAllocatingBuffers = "Allocating fixed buffers coun
 // Our own: a run ended by a failed allocation (its steps undone, the device released).
 inline constexpr const char* kOutOfMemory = "ERROR: Out of memory, the run is abandoned\n";
 inline constexpr const char* kSampleFormat = "%3.8f";
+// Our own: the device stopped being there while a mode measured (unplugged, its sound server
+// ended or stopped answering). The run fails; nothing is saved.
+inline constexpr const char* kDeviceLost =
+    "ERROR: Device %d %s: the device was lost during the measurement\n";
+inline constexpr const char* kDeviceLostFatal =
+    "The sound device was lost during the tests - Program terminating.\nSee the log file for "
+    "details.";
 
 // Timing and priority
 inline constexpr const char* kSetPriority = "Set Priority\n";

@@ -17,6 +17,7 @@
 #include "shell/RunFolderNote.h"
 #include "shell/ShellDialogs.h"
 #include "shell/Texts.h"
+#include "sound/openal/BoundedCall.h"
 #include "sound/openal/LibraryMessages.h"
 #include "sound/openal/OpenAlSystem.h"
 
@@ -108,6 +109,7 @@ int main(int argc, char** argv) {
     // First, before any thread exists: an interrupt, SIGTERM or SIGHUP ends a run at its next
     // sample and closes the window, so that the run log gets its closing lines.
     platform::catchStopSignals();
+    sound::openal::watchStopRequest(&platform::stopSignal());
     const bool verbose = verboseAsked();
     if (!verbose) qInstallMessageHandler(onlyQtErrors);
     sound::openal::routeLibraryMessages(verbose);
@@ -124,13 +126,19 @@ int main(int argc, char** argv) {
     shell::ShellServices services{platform, *sound, dialogs, sound::openal::playTone};
     services.stopRequest = &platform::stopSignal();
     services.status = std::move(folderStatus);
-    shell::MainWindow window(std::move(services));
-    window.show();
-    const int status = QApplication::exec();
+    int status = 0;
+    {
+        // Closed here, so that its run log is complete before the program may leave at once.
+        shell::MainWindow window(std::move(services));
+        window.show();
+        status = QApplication::exec();
+    }
     if (const int signal = platform::stopSignal().load(); signal != 0) {
         std::cerr << "loadprobe: "
                   << format(shell::text::kStoppedBy, platform::stopSignalName(signal)) << '\n';
-        return platform::stopExitStatus(signal);
+        status = platform::stopExitStatus(signal);
     }
+    // After a call on a hung sound server the sound library's exit handlers would wait on it.
+    if (sound::openal::callAbandoned()) sound::openal::leaveAfterAbandonedCall(status);
     return status;
 }

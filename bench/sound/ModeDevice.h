@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "sound/DeviceList.h"
+#include "sound/api/SoundApi.h"
 #include "sound/api/Types.h"
 
 namespace loadprobe::sound {
@@ -24,6 +25,9 @@ public:
                                   bool useExternalWave) = 0;
     virtual int32_t PlayAll() = 0;
     virtual int32_t StopAll() = 0;
+    // Whether the prepared device is still there: api::kOk, or api::kErrBufferLost once it is
+    // lost; api::kErrUninitialized while none is prepared. Logs nothing.
+    virtual api::Result CheckConnection() = 0;
     virtual void ReleaseDevice() = 0;
 };
 

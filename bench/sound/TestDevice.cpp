@@ -349,6 +349,11 @@ int32_t TestDevice::StopAll() {
     return 1;
 }
 
+// Only the run's own thread opens and releases the device, and it is the one that asks.
+api::Result TestDevice::CheckConnection() {
+    return device_ ? device_->CheckConnection() : api::kErrUninitialized;
+}
+
 void TestDevice::ReleaseSource(uint32_t slot) {
     if (slot >= kSourceSlots) return;
     std::lock_guard lock(motionMutex_);

@@ -72,6 +72,7 @@ public:
                           bool useExternalWave) override;
     int32_t PlayAll() override;
     int32_t StopAll() override;
+    api::Result CheckConnection() override;
     void ReleaseSource(uint32_t slot);
 
     // One motion step, from the motion thread; each never overlaps the operations above

@@ -451,6 +451,25 @@ TEST_F(CliTest, FailedRunShowsTheFatalMessage) {
     EXPECT_TRUE(outLines().empty());
 }
 
+TEST_F(CliTest, ADeviceLostDuringTheLastModeFailsTheRunUnsaved) {
+    // Two seconds are four samples a mode, each asking the device; the sixth is in 3D software.
+    sound.fail("CheckConnection", 6, api::kErrBufferLost, true);
+    EXPECT_EQ(run({"--time", "2", "--modes", "2d,3dsw"}), 1);
+    EXPECT_TRUE(outLines().empty());
+    EXPECT_NE(err.str().find("The sound device was lost during the tests - Program "
+                             "terminating.\nSee the log file for details.\n"),
+              std::string::npos);
+    EXPECT_EQ(files(), (std::vector<std::string>{"Vestrel3dSoundBench.log"}));
+    const std::string log = readFile("Vestrel3dSoundBench.log");
+    EXPECT_NE(log.find("Test2\r\n"), std::string::npos);
+    EXPECT_NE(log.find("ERROR: Device 0 Card One (one.so): the device was lost during the "
+                       "measurement\r\nTerminate AudioThread\r\nDone()\r\n"),
+              std::string::npos);
+    EXPECT_EQ(sound.count("CheckConnection"), 6);
+    EXPECT_EQ(sound.liveObjects(), 0);
+    EXPECT_TRUE(beeps.empty());
+}
+
 TEST_F(CliTest, ReportWritesTheDevicePieces) {
     ASSERT_EQ(run({"--report", "card.txt"}), 0) << err.str();
     const std::string report = readFile("card.txt");

@@ -373,6 +373,60 @@ TEST_F(RunTest, StopDuringASoundModeReleasesTheDeviceAndSavesNothing) {
     EXPECT_TRUE(host.messages.empty());
 }
 
+TEST_F(RunTest, EverySampleOfEveryModeAsksWhetherTheDeviceIsThere) {
+    // Two samples per measurement; the idle baseline has no device to ask.
+    ASSERT_EQ(run(settingsWith(1, 1, 1, 1)), 1);
+    EXPECT_EQ(device.checks, 8);
+}
+
+TEST_F(RunTest, ADeviceLostDuringAModeFailsTheRunUnsaved) {
+    struct Case {
+        int lostAtCheck;  // two checks per mode, one at each sample
+        size_t calls;     // the device calls made, each mode Prepare to Release
+        const char* lastTest;
+    };
+    const Case cases[] = {
+        {1, 5, "Test1\r\n"},   // the first sample of the first mode, after its warm-up
+        {4, 10, "Test2\r\n"},  // the last sample of a mode that another one follows
+        {8, 20, "Test4\r\n"},  // the last sample of the last mode
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lostAtCheck);
+        std::filesystem::remove(kLog);
+        platform.nowNs = 0;
+        device.calls.clear();
+        device.checks = 0;
+        device.lostAtCheck = c.lostAtCheck;
+        counter.stops = 0;
+        host.events.clear();
+        EXPECT_EQ(run(settingsWith(1, 1, 1, 1)), engine::kRunDeviceLost);
+        const std::string text = log();
+        const std::string lost =
+            "ERROR: Device 0 Fake Card (fake.drv): the device was lost during the measurement\r\n";
+        EXPECT_EQ(text.substr(text.size() - lost.size()), lost);
+        EXPECT_EQ(count(text, "Test"), static_cast<size_t>(c.lostAtCheck + 1) / 2 + 1);
+        EXPECT_NE(text.find(c.lastTest), std::string::npos);
+        EXPECT_EQ(text.find("Restore"), std::string::npos);
+        // Nothing more is asked of a lost device: it is stopped and released at once.
+        EXPECT_EQ(device.checks, c.lostAtCheck);
+        EXPECT_EQ(device.calls.size(), c.calls);
+        EXPECT_EQ(device.calls.back(), "Release");
+        EXPECT_EQ(counter.stops, 1u);
+        EXPECT_EQ(host.events, (std::vector<std::string>{"enter", "flush", "leave"}));
+        EXPECT_EQ(files(), (std::vector<std::string>{kLog}));
+    }
+    EXPECT_TRUE(host.beeps.empty());
+}
+
+TEST_F(RunTest, AStopOutweighsALossSeenAtTheSameSample) {
+    // A check cut short by the stop answers that the device is lost; the stop is what ended it.
+    device.lostAtCheck = 2;
+    device.stopWhenLost = &platform.stop;
+    EXPECT_EQ(run(settingsWith(1, 0, 0, 0)), engine::kRunStopped);
+    EXPECT_EQ(log().find("lost"), std::string::npos);
+    EXPECT_EQ(files(), (std::vector<std::string>{kLog}));
+}
+
 TEST_F(RunTest, AStopIsSeenOnlyAfterAWholeSampleInterval) {
     // Samples at 0, 500, 1000 ms...; the stop request falls in one of the sleeps after them.
     struct Case {
@@ -486,6 +540,17 @@ TEST_F(BatchTest, AStopBeforeTheStartMeasuresNothing) {
     EXPECT_EQ(log(), "BATCH: START\r\n");
     EXPECT_TRUE(host.events.empty());
     EXPECT_EQ(counter.calibrations, 0u);
+}
+
+TEST_F(BatchTest, ADeviceLostInAPassEndsTheBatch) {
+    device.lostAtCheck = 3;  // the second pass's first sample
+    EXPECT_EQ(batch(settingsWith(1, 0, 0, 0)), engine::kRunDeviceLost);
+    const std::string text = log();
+    EXPECT_EQ(count(text, "Batch:"), 2u);
+    EXPECT_EQ(count(text, "the device was lost during the measurement"), 1u);
+    EXPECT_EQ(text.find("BATCH: END."), std::string::npos);
+    EXPECT_NE(readFile(kBatchFile).find("<nBuffers>8</nBuffers>"), std::string::npos);
+    EXPECT_TRUE(host.beeps.empty());
 }
 
 TEST_F(BatchTest, FailedPassEndsTheBatch) {

@@ -49,7 +49,9 @@ TEST(OpenAlSystem, ListsTheDefaultEntryFirstAndTheSoftwareRendererLast) {
     for (size_t i = 1; i < entries.size(); ++i) {
         ASSERT_TRUE(entries[i].hasGuid) << i;
         EXPECT_FALSE(entries[i].guid == api::kNullGuid) << entries[i].description;
-        if (i + 1 < entries.size()) EXPECT_EQ(backends.count(entries[i].module), 1u) << i;
+        if (i + 1 < entries.size()) {
+            EXPECT_EQ(backends.count(entries[i].module), 1u) << i;
+        }
         guids.insert({entries[i].guid.bytes.begin(), entries[i].guid.bytes.end()});
     }
     EXPECT_EQ(guids.size(), entries.size() - 1) << "every device has its own GUID";

@@ -312,6 +312,24 @@ TEST_F(TestDeviceTest, AnInvalidSelectionLeavesTheSourceRateUnclamped) {
     EXPECT_EQ(system.buffers().back()->format->samplesPerSec, 22050u);
 }
 
+TEST_F(TestDeviceTest, TheConnectionCheckAsksTheOpenDeviceAndLogsNothing) {
+    system.addDevice("Speakers");
+    build();
+    // Nothing open: nothing to ask.
+    EXPECT_EQ(device->CheckConnection(), api::kErrUninitialized);
+    EXPECT_EQ(system.count("CheckConnection"), 0);
+    ASSERT_EQ(device->PrepareDevice(7, 0, 44100, sound::kMode2D), 1);
+    system.fail("CheckConnection", 2, api::kErrBufferLost, true);
+    const size_t mark = log.text().size();
+    EXPECT_EQ(device->CheckConnection(), api::kOk);
+    EXPECT_EQ(device->CheckConnection(), api::kErrBufferLost);
+    EXPECT_EQ(device->CheckConnection(), api::kErrBufferLost);
+    EXPECT_EQ(logSince(mark), "");
+    device->ReleaseDevice();
+    EXPECT_EQ(device->CheckConnection(), api::kErrUninitialized);
+    EXPECT_EQ(system.count("CheckConnection"), 3);
+}
+
 TEST_F(TestDeviceTest, ReleaseDeviceReleasesInOrderAndIsSafeTwice) {
     prepared(kModeEax);
     ASSERT_EQ(device->CreateSources(2, 44100, kModeEax, false), 1);

@@ -3,6 +3,7 @@
 // A scriptable stand-in for the test device as a mode measurement drives it: chosen devices,
 // chosen results per operation, and a record of every call.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,6 +23,12 @@ public:
     int32_t createResult = 1;
     int32_t failPrepareForMode = -1;  // sound::SoundMode whose preparation fails, -1 for none
     engine::BenchLog* log = nullptr;  // when set, each call also writes a marker line
+    // Connection checks are counted, not recorded in calls; from the lostAtCheck-th on (from
+    // 1; 0 never) the device answers that it is lost.
+    int checks = 0;
+    int lostAtCheck = 0;
+    // When set, raised (SIGINT) by the check that answers lost: a stop that cut the check short.
+    std::atomic<int>* stopWhenLost = nullptr;
 
     // Adds a device with a name and free hardware 3D buffers.
     sound::DeviceInfo& addDevice(const std::string& displayName, uint32_t buffers3d,
@@ -59,6 +66,12 @@ public:
     int32_t StopAll() override {
         record("Stop");
         return 1;
+    }
+    sound::api::Result CheckConnection() override {
+        ++checks;
+        if (lostAtCheck == 0 || checks < lostAtCheck) return sound::api::kOk;
+        if (stopWhenLost) *stopWhenLost = 2;
+        return sound::api::kErrBufferLost;
     }
     void ReleaseDevice() override { record("Release"); }
 

@@ -264,6 +264,8 @@ public:
         out = std::make_unique<FakeBuffer>(system_, spec_, std::move(state), false);
         return r;
     }
+    // Script a lost device with fail("CheckConnection", n, api::kErrBufferLost, true).
+    api::Result CheckConnection() override { return system_.call("CheckConnection", ""); }
 
 private:
     const FakeDeviceSpec& spec_;

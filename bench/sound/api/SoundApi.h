@@ -177,6 +177,9 @@ public:
     // Nanoseconds of output the device has mixed since it opened; kErrUnsupported where it
     // cannot tell.
     virtual Result GetMixedTime(int64_t&) { return kErrUnsupported; }
+    // kOk while the device is there to play; kErrBufferLost once it is gone (unplugged, its
+    // sound server ended or stopped answering). A lost device never comes back.
+    virtual Result CheckConnection() = 0;
 };
 
 class SoundSystem {

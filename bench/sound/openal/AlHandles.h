@@ -23,6 +23,12 @@ struct DestroyContext {
 };
 
 using DeviceHandle = std::unique_ptr<ALCdevice, CloseDevice>;
+// A playback device and its context, in that order, from an owner that let go of both: on a
+// worker, as both wait on the device's sound server (BoundedCall.h). Either may be null.
+inline void closePlayback(ALCcontext* context, ALCdevice* device) {
+    if (context != nullptr) DestroyContext{}(context);
+    if (device != nullptr) CloseDevice{}(device);
+}
 using ContextHandle = std::unique_ptr<ALCcontext, DestroyContext>;
 
 }  // namespace loadprobe::sound::openal

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "sound/openal/BoundedCall.h"
 #include "sound/openal/RendererTap.h"
 
 namespace loadprobe::sound::openal {
@@ -40,12 +41,55 @@ std::vector<ALCint> loopbackAttributes(const OutputFormat& format, bool hrtf) {
             0};
 }
 
+// A call abandoned for want of an answer: OpenAL has no error to give.
+AlFailure unanswered(std::string_view operation) {
+    return AlFailure{operation, AlInterface::Alc, ALC_NO_ERROR};
+}
+
+// A playback device's context is made on a worker (it starts the device's stream on its
+// server); a loopback device's right here.
+std::optional<ALCcontext*> createContext(ALCdevice* device, const std::vector<ALCint>& attributes,
+                                         bool bounded) {
+    if (!bounded) return alcCreateContext(device, attributes.data());
+    return boundedCall<ALCcontext*>(
+        [device, attributes] { return alcCreateContext(device, attributes.data()); },
+        soundCallBound());
+}
+
+struct DeviceState {
+    bool connected = true;
+    int64_t clock = -1;  // ns of mixed output; -1 without the device clock
+};
+
+// Without the extensions a device cannot say it is gone, or how far it mixed.
+DeviceState readDeviceState(ALCdevice* device) {
+    DeviceState state;
+    if (alcIsExtensionPresent(device, "ALC_EXT_disconnect") == ALC_TRUE) {
+        ALCint connected = ALC_TRUE;
+        alcGetIntegerv(device, ALC_CONNECTED, 1, &connected);
+        state.connected = connected == ALC_TRUE;
+    }
+    if (alcIsExtensionPresent(device, "ALC_SOFT_device_clock") == ALC_TRUE) {
+        ALCint64SOFT clock = -1;
+        alcGetInteger64vSOFT(device, ALC_DEVICE_CLOCK_SOFT, 1, &clock);
+        state.clock = clock;
+    }
+    return state;
+}
+
 // A device that opened, with its context; where a call failed, which and why.
 DeviceCore::Opened openWith(DeviceHandle device, std::string_view openCall,
                             const std::vector<ALCint>& attributes, bool softwareRenderer,
                             RendererOptions renderer = {}) {
     if (!device) return {nullptr, alcFailure(nullptr, openCall)};
-    ContextHandle context(alcCreateContext(device.get(), attributes.data()));
+    const std::optional<ALCcontext*> created =
+        createContext(device.get(), attributes, !softwareRenderer);
+    if (!created) {
+        // Left to the abandoned call, which may still be working on it.
+        static_cast<void>(device.release());
+        return {nullptr, unanswered("alcCreateContext")};
+    }
+    ContextHandle context(*created);
     if (!context) return {nullptr, alcFailure(device.get(), "alcCreateContext")};
     return {std::make_shared<DeviceCore>(std::move(device), std::move(context), softwareRenderer,
                                          std::move(renderer)),
@@ -56,7 +100,10 @@ DeviceCore::Opened openWith(DeviceHandle device, std::string_view openCall,
 
 DeviceCore::Opened DeviceCore::openPlayback(const std::string& name) {
     AlLock lock(nullptr);
-    DeviceHandle device(alcOpenDevice(name.c_str()));
+    const std::optional<ALCdevice*> opened =
+        boundedCall<ALCdevice*>([name] { return alcOpenDevice(name.c_str()); }, soundCallBound());
+    if (!opened) return {nullptr, unanswered("alcOpenDevice")};
+    DeviceHandle device(*opened);
     std::vector<ALCint> attributes{0};
     if (device && alcIsExtensionPresent(device.get(), "ALC_SOFT_HRTF") == ALC_TRUE) {
         attributes = {ALC_HRTF_SOFT, ALC_FALSE, 0};
@@ -67,7 +114,12 @@ DeviceCore::Opened DeviceCore::openPlayback(const std::string& name) {
 DeviceCore::Opened DeviceCore::openSoftwareRenderer(RendererOptions options) {
     if (!options.tap) options.tap = softwareRendererTap();
     AlLock lock(nullptr);
-    return openWith(DeviceHandle(alcLoopbackOpenDeviceSOFT(nullptr)), "alcLoopbackOpenDeviceSOFT",
+    // A loopback device has no server, but its open waits for the library's one-time start,
+    // which asks the sound servers: the first call to get there may be stuck on a hung one.
+    const std::optional<ALCdevice*> opened = boundedCall<ALCdevice*>(
+        [] { return alcLoopbackOpenDeviceSOFT(nullptr); }, soundCallBound());
+    if (!opened) return {nullptr, unanswered("alcLoopbackOpenDeviceSOFT")};
+    return openWith(DeviceHandle(*opened), "alcLoopbackOpenDeviceSOFT",
                     loopbackAttributes(OutputFormat{}, false), true, std::move(options));
 }
 
@@ -90,10 +142,55 @@ DeviceCore::DeviceCore(DeviceHandle device, ContextHandle context, bool software
 DeviceCore::~DeviceCore() {
     if (renderer_) renderer_->ringOut();
     renderer_.reset();
+    if (!usable()) {
+        // Left to the abandoned call or the stuck server: closing would wait on that server.
+        static_cast<void>(context_.release());
+        static_cast<void>(device_.release());
+        noteAbandoned();
+        return;
+    }
     AlLock lock(context_.get());
     reverb_.release();
-    context_.reset();
-    device_.reset();
+    close();
+}
+
+// Destroying the last context stops the device's stream and closing it disconnects from the
+// server: both wait for the server's answer on a playback device.
+void DeviceCore::close() {
+    if (softwareRenderer_) {
+        context_.reset();
+        device_.reset();
+        return;
+    }
+    ALCcontext* context = context_.release();
+    ALCdevice* device = device_.release();
+    if (!runBounded([context, device] { closePlayback(context, device); }, soundCallBound())) {
+        usable_ = false;
+    }
+}
+
+// A loopback device mixes when asked and has no server to lose.
+api::Result DeviceCore::connection() {
+    if (softwareRenderer_) return api::kOk;
+    if (!usable()) return api::kErrBufferLost;
+    AlLock lock(nullptr);
+    ALCdevice* device = device_.get();
+    const std::optional<DeviceState> state =
+        boundedCall<DeviceState>([device] { return readDeviceState(device); }, soundCallBound());
+    if (!state || clockStands(state->clock)) usable_ = false;
+    return usable() && state->connected ? api::kOk : api::kErrBufferLost;
+}
+
+// A playback device mixes all the time, silence included, as fast as its server takes it: a
+// clock that does not move for a whole bound is a server that takes nothing any more.
+bool DeviceCore::clockStands(int64_t clock) {
+    const auto now = std::chrono::steady_clock::now();
+    if (clock < 0 || clock != lastClock_) {
+        lastClock_ = clock;
+        lastAdvance_ = now;
+        return false;
+    }
+    return now - lastAdvance_ >= soundCallBound().limit;
 }
 
 void DeviceCore::readLimits() {
@@ -146,11 +243,22 @@ bool DeviceCore::resetOnce(const OutputFormat& format, bool hrtf) {
         renderer_->reconfigure(
             format, [&] { ok = alcResetDeviceSOFT(device_.get(), a.data()) == ALC_TRUE; });
     } else {
-        ok = alcResetDeviceSOFT(device_.get(), a.data()) == ALC_TRUE;
+        ok = resetPlayback(a);
     }
-    if (!ok) alcFailure(device_.get(), "alcResetDeviceSOFT");
-    readLimits();
+    if (!ok && usable()) alcFailure(device_.get(), "alcResetDeviceSOFT");
+    if (usable()) readLimits();
     return ok;
+}
+
+// A reset restarts the device's stream on its server.
+bool DeviceCore::resetPlayback(const std::vector<ALCint>& attributes) {
+    if (!usable()) return false;
+    ALCdevice* device = device_.get();
+    const std::optional<bool> reset = boundedCall<bool>(
+        [device, attributes] { return alcResetDeviceSOFT(device, attributes.data()) == ALC_TRUE; },
+        soundCallBound());
+    if (!reset) usable_ = false;
+    return reset.value_or(false);
 }
 
 // OpenAL Soft has HRTF data for a few rates only. Where the asked rate has none, the device

@@ -5,7 +5,14 @@
 // shares. Buffers and listeners hold it by shared pointer, so it outlives them all.
 //
 // Except where said, a call needs the AlLock of context() held by the caller.
+//
+// A playback device talks to a sound server, which may stop answering: its open, context
+// creation, resets, connection check and close are bounded calls (BoundedCall.h). A device
+// whose call was abandoned is unusable from then on: nothing calls into it again, not even to
+// close it (the close would wait on the same server), and it is left to the abandoned call.
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -47,6 +54,12 @@ public:
     // No lock needed for these.
     ALCcontext* context() const { return context_.get(); }
     bool isSoftwareRenderer() const { return softwareRenderer_; }
+    // False once a bounded call on the device was abandoned.
+    bool usable() const { return usable_.load(); }
+    // kOk while the device plays; kErrBufferLost once it is disconnected, unusable, or its
+    // clock has stood still for a whole call bound (a server that no longer takes what the
+    // device mixes). Takes the lock itself.
+    api::Result connection();
     uint64_t renderedFrames() const { return renderer_ ? renderer_->renderedFrames() : 0; }
     uint32_t outputPeak() const { return renderer_ ? renderer_->lastPeak() : 0; }
     // Mixes now, on an on-demand software renderer; the frames mixed (0 on other devices).
@@ -87,11 +100,18 @@ private:
     void readLimits();
     bool reset(const OutputFormat& format, bool hrtf);
     bool resetOnce(const OutputFormat& format, bool hrtf);
+    bool resetPlayback(const std::vector<ALCint>& attributes);
+    void close();
+    bool clockStands(int64_t clock);
 
     // Declared in the order OpenAL needs: the context is released before its device.
     DeviceHandle device_;
     ContextHandle context_;
     bool softwareRenderer_;
+    std::atomic<bool> usable_{true};
+    // The device clock at the last connection check, and when it last moved on.
+    int64_t lastClock_ = -1;
+    std::chrono::steady_clock::time_point lastAdvance_ = std::chrono::steady_clock::now();
     OutputFormat format_;
     uint32_t sourceLimit_ = 0;
     uint32_t sourcesInUse_ = 0;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "sound/openal/BoundedCall.h"
+
 namespace loadprobe::sound::openal {
 
 namespace {
@@ -51,15 +53,22 @@ void routeJackMessages(bool verbose) {
     }
 }
 
+// A JACK server that hangs (stopped, wedged) holds the client's open: the question is bounded,
+// and a server that does not answer in time does not answer.
 bool jackServerAnswers() {
     const auto open = entry<ClientOpen>("jack_client_open");
     const auto close = entry<ClientClose>("jack_client_close");
     if (open == nullptr || close == nullptr) return false;
-    int status = 0;
-    void* client = open(kClientName, kNoStartServer, &status);
-    if (client == nullptr) return false;
-    close(client);
-    return true;
+    const auto answered = boundedCall<bool>(
+        [open, close] {
+            int status = 0;
+            void* client = open(kClientName, kNoStartServer, &status);
+            if (client == nullptr) return false;
+            close(client);
+            return true;
+        },
+        soundCallBound());
+    return answered.value_or(false);
 }
 
 }  // namespace loadprobe::sound::openal

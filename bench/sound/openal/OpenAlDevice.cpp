@@ -87,6 +87,10 @@ Result OpenAlDevice::GetMixedTime(int64_t& nanoseconds) {
     return core_->mixedTime(nanoseconds) ? api::kOk : api::kErrUnsupported;
 }
 
+Result OpenAlDevice::CheckConnection() {
+    return core_->connection();
+}
+
 bool OpenAlDevice::isSoftwareRenderer() const {
     return core_->isSoftwareRenderer();
 }

@@ -24,6 +24,7 @@ public:
                                   std::unique_ptr<api::SoundBuffer>& out) override;
     api::Result GetOutputInfo(OutputInfo& info) override;
     api::Result GetMixedTime(int64_t& nanoseconds) override;
+    api::Result CheckConnection() override;
 
     // What the device is doing, for diagnostics and tests.
     bool isSoftwareRenderer() const;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "sound/openal/AlCommon.h"
+#include "sound/openal/BoundedCall.h"
 #include "sound/openal/DeviceGuid.h"
 #include "sound/openal/JackLibrary.h"
 #include "sound/openal/PulseServer.h"
@@ -57,8 +58,7 @@ std::vector<std::string> splitNames(const ALCchar* list) {
 
 // The playback devices' names, the system's default first. Asking for them makes OpenAL Soft's
 // backend list its devices afresh.
-std::vector<std::string> openAlDeviceNames() {
-    AlLock lock(nullptr);
+std::vector<std::string> askOpenAlDeviceNames() {
     const bool all = alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE;
     std::vector<std::string> names =
         splitNames(alcGetString(nullptr, all ? ALC_ALL_DEVICES_SPECIFIER : ALC_DEVICE_SPECIFIER));
@@ -68,6 +68,13 @@ std::vector<std::string> openAlDeviceNames() {
     const auto found = std::find(names.begin(), names.end(), std::string(preferred));
     if (found != names.end()) std::rotate(names.begin(), found, found + 1);
     return names;
+}
+
+// Listing asks the sound server: none when it does not answer in time.
+std::vector<std::string> openAlDeviceNames() {
+    AlLock lock(nullptr);
+    return boundedCall<std::vector<std::string>>(askOpenAlDeviceNames, soundCallBound())
+        .value_or(std::vector<std::string>{});
 }
 
 bool sameServerState(const PulseServerState& a, const PulseServerState& b) {

@@ -4,12 +4,14 @@
 #include <chrono>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "sound/openal/AlCommon.h"
 #include "sound/openal/AlError.h"
 #include "sound/openal/AlHandles.h"
+#include "sound/openal/BoundedCall.h"
 #include "sound/openal/OpenAlSystem.h"
 
 namespace loadprobe::sound::openal {
@@ -38,17 +40,35 @@ std::vector<int16_t> sineSamples(uint32_t frequencyHz, uint32_t durationMs) {
     return samples;
 }
 
-// The default output with one source playing one buffer; empty when no output opens.
+struct OpenedOutput {
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+};
+
+// Opening the default output and starting its stream both wait on its sound server.
+OpenedOutput openDefaultOutput() {
+    OpenedOutput opened;
+    opened.device = alcOpenDevice(nullptr);
+    if (opened.device != nullptr) opened.context = alcCreateContext(opened.device, nullptr);
+    return opened;
+}
+
+// The default output with one source playing one buffer; empty when no output opens, in time
+// or at all. Once a sound server stopped answering the program, no output is tried.
 class ToneOutput {
 public:
     explicit ToneOutput(const std::vector<int16_t>& samples) {
+        if (callAbandoned()) return;
         AlLock lock(nullptr);
-        device_.reset(alcOpenDevice(nullptr));
+        const std::optional<OpenedOutput> opened =
+            boundedCall<OpenedOutput>(openDefaultOutput, soundCallBound());
+        if (!opened) return;
+        device_.reset(opened->device);
+        context_.reset(opened->context);
         if (!device_) {
             alcFailure(nullptr, "alcOpenDevice");
             return;
         }
-        context_.reset(alcCreateContext(device_.get(), nullptr));
         if (!context_) {
             alcFailure(device_.get(), "alcCreateContext");
             return;
@@ -69,9 +89,12 @@ public:
             alSourceStop(source_);
             alDeleteSources(1, &source_);
             alDeleteBuffers(1, &buffer_);
-            context_.reset();
         }
-        device_.reset();
+        ALCcontext* context = context_.release();
+        ALCdevice* device = device_.release();
+        if (device != nullptr) {
+            runBounded([context, device] { closePlayback(context, device); }, soundCallBound());
+        }
     }
 
     ToneOutput(const ToneOutput&) = delete;
