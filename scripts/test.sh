@@ -33,7 +33,9 @@ echo "== layout of the sources (clang-format)"
   xargs -0 clang-format --dry-run -Werror
 
 build_and_test build ""
-build_and_test build-asan address
+# The sound server tests (label servers) run on the plain build only, which keeps the whole
+# suite's time in bounds.
+build_and_test build-asan address -LE servers
 # The parsers of user files also get a short, bounded fuzzing run.
 FUZZ_SECONDS=${FUZZ_SECONDS:-20} scripts/fuzz.sh
 build_and_test build-tsan thread -L threads
