@@ -272,12 +272,14 @@ struct ShareSetup {
     std::string note;
 };
 
-// This process's processor time less the idle counter threads'; nothing where the counter
-// threads' time cannot be read.
+// This process's processor time less the idle counter threads' where they count in this
+// process; nothing where their time cannot be read then. Counters of a helper process are no
+// part of this process's time.
 std::function<std::optional<uint64_t>()> benchmarkTime(const ShareSources& sources,
                                                        engine::IdleCounter& idleCounter) {
     if (!sources.processNs) return {};
     return [process = sources.processNs, &idleCounter]() -> std::optional<uint64_t> {
+        if (!idleCounter.countsInThisProcess()) return process();
         uint64_t idleNs = 0;
         if (!idleCounter.idleTime(idleNs)) return std::nullopt;
         const uint64_t total = process();

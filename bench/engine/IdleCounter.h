@@ -59,6 +59,9 @@ public:
     virtual IdleMeasure idleMeasure() const = 0;
     // Where the latest counting ran; kept after counting ends, as idleMeasure() is.
     virtual IdlePlacement placement() const { return IdlePlacement::NotReported; }
+    // Whether the counting going on now is done by this process, so that its processor time
+    // holds the counters' time (idleTime); false while other processes count.
+    virtual bool countsInThisProcess() const { return true; }
 };
 
 // The real counter: one thread per allowed processor, each pinned, at idle priority.

@@ -49,6 +49,7 @@ public:
     bool idleTime(uint64_t& ns) override;
     IdleMeasure idleMeasure() const override { return measure_; }
     IdlePlacement placement() const override { return placement_; }
+    bool countsInThisProcess() const override { return helper_ == nullptr; }
 
     // The helper's process id while it counts, else 0.
     int helperPid() const;

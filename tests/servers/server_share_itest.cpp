@@ -89,7 +89,10 @@ TEST_P(ServerShareTest, TheServersShareAgreesWithItsProcessorTimeAndTheRendererH
     ASSERT_NE(set[3], "1") << "a set of one sample spans no time\n" << run.out;
     const double share = std::strtod(set[6].c_str(), nullptr);
     EXPECT_GT(share, 0.0) << run.out;
-    EXPECT_GE(std::strtod(set[5].c_str(), nullptr), 0.0) << run.out;
+    // The benchmark's own share is measured too, whether the idle counters ran in a helper
+    // process or in the benchmark's (their time is no part of it either way).
+    EXPECT_NE(set[5], "-") << run.out << run.err;
+    EXPECT_GT(std::strtod(set[5].c_str(), nullptr), 0.0) << run.out;
 
     // The set's share as processor time over its samples' span, against what the kernel counted
     // for the server over the whole run; and the share against the server's over the whole run,
@@ -112,8 +115,12 @@ TEST_P(ServerShareTest, TheServersShareAgreesWithItsProcessorTimeAndTheRendererH
     for (const char* mode : {"Empty CPU test", "DirectSound 2D"}) {
         const std::vector<std::string> line = setLine(rendered.out, mode);
         ASSERT_EQ(line.size(), 7u) << rendered.out;
+        EXPECT_NE(line[5], "-") << rendered.out << rendered.err;
         EXPECT_EQ(line[6], "-") << rendered.out;
     }
+    // The renderer mixes in the benchmark's own process.
+    EXPECT_GT(std::strtod(setLine(rendered.out, "DirectSound 2D")[5].c_str(), nullptr), 0.0)
+        << rendered.out;
     EXPECT_THAT(rendered.err, HasSubstr("the software renderer mixes in this process"));
 }
 
