@@ -23,6 +23,8 @@ build_and_test() {  # dir sanitizer ctest-args...
 }
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+# Leaks inside system libraries, not ours (the file says which).
+export LSAN_OPTIONS=suppressions=$PWD/tests/support/lsan-suppressions.txt:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
